@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds docweave and docweave-lite with their tests.
+# usage: scripts/build.sh [release|asan]   (default: release)
+# release goes to build/release, asan (AddressSanitizer + UBSan) to build/asan.
+set -eu
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+case $kind in
+  release) flags="-DCMAKE_BUILD_TYPE=Release" ;;
+  asan) flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCWEAVE_SANITIZE=ON" ;;
+  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$kind" $flags >/dev/null
+cmake --build "build/$kind" -j"$(nproc)"

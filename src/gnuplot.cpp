@@ -1,0 +1,5 @@
+#include "gnuplot.h"
+
+#include "line-buffer.h"
+
+void process_gnuplot(const std::string&, LineBuffer&) {}

@@ -1,0 +1,1 @@
+// PostgreSQL back end: built into the full binary only.

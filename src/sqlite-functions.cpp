@@ -1,0 +1,3 @@
+#include "sqlite-functions.h"
+
+int registerSqlFunctions(sqlite3*) { return 0; }
