@@ -1,0 +1,250 @@
+#include "driver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "check-diff.h"
+#include "connection.h"
+#include "gnuplot.h"
+#include "latex.h"
+#include "option-parser.h"
+#include "write-back.h"
+
+std::string forced_file_type;
+
+namespace {
+
+enum DriverOption {
+  OPT_HELP = 0,
+  OPT_VERBOSE = 1,
+  OPT_FILE_TYPE = 2,
+  OPT_OUTPUT = 3,
+  OPT_CHECK = 4,
+  OPT_DATABASE = 5,
+  OPT_RANGE = 6,
+  OPT_WORK_DIR = 7,
+};
+
+const OptionSpec kDriverOptions[] = {
+    {OPT_HELP, "-?", OPTARG_NONE},          {OPT_HELP, "-h", OPTARG_NONE},
+    {OPT_VERBOSE, "-v", OPTARG_NONE},       {OPT_FILE_TYPE, "-f", OPTARG_SEPARATE},
+    {OPT_OUTPUT, "-o", OPTARG_SEPARATE},    {OPT_CHECK, "-C", OPTARG_NONE},
+    {OPT_DATABASE, "-D", OPTARG_SEPARATE},  {OPT_RANGE, "-R", OPTARG_SEPARATE},
+    {OPT_WORK_DIR, "-W", OPTARG_SEPARATE},  {-1, nullptr, OPTARG_NONE},
+};
+
+struct FileType {
+  const char* suffix;
+  const char* type;
+};
+
+const FileType kFileTypes[] = {
+    {".tex", "latex"},     {".latex", "latex"}, {".ltx", "latex"},
+    {".gp", "gnuplot"},    {".gpi", "gnuplot"}, {".gnu", "gnuplot"},
+    {".plt", "gnuplot"},   {".plot", "gnuplot"}, {".gnuplot", "gnuplot"},
+};
+
+std::string error_text() { return std::strerror(errno); }
+
+int print_usage(const char* program) {
+  std::cerr << "Usage: " << program << " [options] [files...]\n"
+            << "\n"
+            << "Options: \n"
+            << " import      Call IMPORT-DATA subprogram to load SQL tables.\n"
+            << "  -v         Increase verbosity.\n"
+            << "  -f <type>  Force input file type = latex or gnuplot.\n"
+            << "  -o <file>  Output all processed files to this stream.\n"
+            << "  -C         Verify that -o output file matches processed data (for tests).\n"
+            << "  -D <type>  Select SQL database type and file or database.\n"
+            << "  -R <name>  Process only named RANGE in files.\n"
+            << "  -W <dir>   Change working directory at start-up.\n"
+            << std::endl;
+  return 1;
+}
+
+struct DriverSettings {
+  std::string output_name;
+  std::string database;
+  std::string work_directory;
+  std::vector<std::string> documents;
+};
+
+// Parses the options into settings and the shared globals.  Returns -1 to
+// go on, or the exit status after the usage text or an invalid option.
+int parse_options(int argc, char** argv, DriverSettings* settings) {
+  std::vector<char*> reorder_room(argc > 50 ? argc : 0);
+  OptionParser parser(argc, argv, kDriverOptions, OPTFLAG_NO_SLASH,
+                      argc > 50 ? reorder_room.data() : nullptr);
+  while (parser.next_option()) {
+    if (parser.last_error != OPTERR_NONE) {
+      std::cerr << argv[0] << ": invalid command line argument '" << parser.option_text << "'"
+                << std::endl;
+      return 1;
+    }
+    const char* arg = parser.option_arg;
+    switch (parser.option_id) {
+      case OPT_HELP: return print_usage(argv[0]);
+      case OPT_VERBOSE: ++global_verbosity; break;
+      case OPT_FILE_TYPE: forced_file_type = arg; break;
+      case OPT_OUTPUT: settings->output_name = arg; break;
+      case OPT_CHECK: check_output = true; break;
+      case OPT_DATABASE: settings->database = arg; break;
+      case OPT_RANGE: selected_ranges.push_back(arg); break;
+      case OPT_WORK_DIR: settings->work_directory = arg; break;
+    }
+  }
+  for (int i = parser.arg_end; i < argc; ++i) settings->documents.push_back(argv[i]);
+  return -1;
+}
+
+// Where processed documents go for the whole run.  A null stream means that
+// every named document is written back to its own file.
+struct OutputTarget {
+  std::ostream* stream = nullptr;
+  std::unique_ptr<std::ofstream> file;
+  std::unique_ptr<std::ostringstream> collected;
+};
+
+void open_target(const std::string& output_name, OutputTarget* target) {
+  if (check_output) {
+    if (output_name.empty()) {
+      throw std::runtime_error("Fatal: checking output requires an output filename.");
+    }
+    target->collected.reset(new std::ostringstream);
+    target->stream = target->collected.get();
+  } else if (output_name == "-") {
+    target->stream = &std::cout;
+  } else if (!output_name.empty()) {
+    target->file.reset(new std::ofstream(output_name, std::ios::out | std::ios::trunc |
+                                                          std::ios::binary));
+    if (!target->file->is_open()) {
+      throw std::runtime_error("Error opening output stream: " + error_text());
+    }
+    target->stream = target->file.get();
+  }
+}
+
+void process_document(const std::string& name, std::ostream* target) {
+  LineBuffer buffer;
+  {
+    std::ifstream input(name, std::ios::in | std::ios::binary);
+    if (!input.is_open()) throw std::runtime_error("Error reading " + name + ": " + error_text());
+    buffer = process_stream(name, input);
+  }
+  if (target != nullptr) {
+    buffer.write(*target);
+  } else {
+    write_back(name, buffer);
+  }
+}
+
+// Compares the collected output with the expected file.  Returns 0 when
+// they match, 1 when the file cannot be read; throws on a mismatch.
+int check_against(const std::string& expected_name, const std::string& collected) {
+  std::ifstream expected_file(expected_name, std::ios::in | std::ios::binary);
+  if (!expected_file.is_open()) {
+    std::cerr << "Error reading " << expected_name << ": " << error_text() << std::endl;
+    return 1;
+  }
+  std::string expected;
+  char chunk[8192];
+  while (expected_file.read(chunk, sizeof chunk) || expected_file.gcount() > 0) {
+    expected.append(chunk, static_cast<size_t>(expected_file.gcount()));
+  }
+  if (expected == collected) return 0;
+  std::cerr << "Mismatch to expected output file:" << std::endl;
+  write_line_differences(collected, expected, std::cout);
+  std::cout.flush();
+  throw std::runtime_error("Mismatch to expected output file " + expected_name);
+}
+
+// Closes the connection however the run ends.
+struct ConnectionGuard {
+  ~ConnectionGuard() { disconnect_database(); }
+};
+
+}  // namespace
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+LineBuffer process_stream(const std::string& name, std::istream& in) {
+  LineBuffer buffer;
+  std::string line;
+  while (std::getline(in, line)) {
+    bool ended = !in.eof();
+    bool had_cr = !line.empty() && line.back() == '\r';
+    if (had_cr) line.pop_back();
+    if (buffer.lines.empty()) buffer.crlf = had_cr && ended;
+    buffer.lines.push_back(line);
+  }
+  // A read error must not pass for the end of the document: the shortened
+  // text would be written back over it.
+  if (in.bad()) throw std::runtime_error("Error reading " + name + ": " + error_text());
+
+  std::string type = forced_file_type;
+  if (type.empty()) {
+    for (const FileType& entry : kFileTypes) {
+      if (ends_with(name, entry.suffix)) {
+        type = entry.type;
+        break;
+      }
+    }
+  }
+  if (type == "latex") {
+    process_latex(name, buffer);
+  } else if (type == "gnuplot") {
+    process_gnuplot(name, buffer);
+  } else {
+    throw std::runtime_error("--- Error processing " + name +
+                             " : unknown file type, use -f <type>!");
+  }
+  std::cerr << "--- Finished processing " << name << " successfully." << std::endl;
+  return buffer;
+}
+
+int driver_main(int argc, char** argv) {
+  DriverSettings settings;
+  int status = parse_options(argc, argv, &settings);
+  if (status >= 0) return status;
+
+  if (!settings.work_directory.empty() && chdir(settings.work_directory.c_str()) != 0) {
+    throw std::runtime_error("Error chdir() to work directory: " + error_text());
+  }
+  ConnectionGuard connection;
+  if (!connect_database(settings.database)) {
+    throw std::runtime_error("Fatal: could not connect to a SQL database");
+  }
+
+  OutputTarget target;
+  open_target(settings.output_name, &target);
+
+  if (settings.documents.empty()) {
+    std::cerr << "Reading text from stdin ..." << std::endl;
+    LineBuffer buffer = process_stream("stdin", std::cin);
+    buffer.write(target.stream != nullptr ? *target.stream : std::cout);
+  } else {
+    for (const std::string& name : settings.documents) process_document(name, target.stream);
+  }
+
+  if (target.file) {
+    // A full disk must not pass for a finished run.
+    target.file->close();
+    if (target.file->fail()) {
+      throw std::runtime_error("Error writing " + settings.output_name + ": " + error_text());
+    }
+  }
+  if (check_output) return check_against(settings.output_name, target.collected->str());
+  return 0;
+}
