@@ -1,0 +1,247 @@
+// Applying a parsed REFORMAT clause to the cells of a query result.
+#include "reformat-format.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include "reformat.h"
+
+CommaGrouping::~CommaGrouping() {}
+char CommaGrouping::do_decimal_point() const { return '.'; }
+char CommaGrouping::do_thousands_sep() const { return ','; }
+std::string CommaGrouping::do_grouping() const { return std::string(1, '\3'); }
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The white space that formatted input skips in the classic locale.
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string::size_type skip_digits(const std::string& text, std::string::size_type i) {
+  while (i < text.size() && is_digit(text[i])) ++i;
+  return i;
+}
+
+// Conversion independent of whatever C locale the process runs in.
+double to_double(const char* start) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  double value = strtod_l(start, nullptr, c_locale);
+  if (std::isinf(value)) {
+    value = value > 0 ? std::numeric_limits<double>::max()
+                      : std::numeric_limits<double>::lowest();
+  }
+  return value;
+}
+
+// One shared locale for every formatted cell: building it per cell would
+// cost more than the formatting itself.
+const std::locale& grouping_locale() {
+  static const std::locale locale(std::locale(), new CommaGrouping);
+  return locale;
+}
+
+// The cell's row and column records merged over the table-wide one.
+RowColumnFormat effective_format(const TableFormat& format, unsigned row, unsigned col) {
+  RowColumnFormat effective = format.top_level;
+  auto column = format.columns.find(col);
+  // A table-wide min or max key highlights each column's own extreme.
+  if (column != format.columns.end()) {
+    if (effective.min_highlight != HIGHLIGHT_UNSET) {
+      effective.min_value = column->second.min_value;
+      effective.min_text = column->second.min_text;
+    }
+    if (effective.max_highlight != HIGHLIGHT_UNSET) {
+      effective.max_value = column->second.max_value;
+      effective.max_text = column->second.max_text;
+    }
+  }
+  auto record = format.rows.find(row);
+  if (record != format.rows.end()) effective.merge(record->second);
+  if (column != format.columns.end()) effective.merge(column->second);
+  return effective;
+}
+
+std::string framed(const CellFormat& format, std::string text) {
+  if (!format.prefix.empty()) text = format.prefix + text;
+  if (!format.suffix.empty()) text += format.suffix;
+  return text;
+}
+
+// Rounds value as round_mode says; returns the precision to use when none
+// is set (-1: the stream's default).
+int apply_rounding(const CellFormat& format, double& value) {
+  switch (format.round_mode) {
+    case ROUND_FLOOR:
+      value = std::floor(value);
+      return 0;
+    case ROUND_CEIL:
+      value = std::ceil(value);
+      return 0;
+    case ROUND_DIGITS: {
+      double scale = std::pow(10.0, format.round_digits);
+      value = std::round(scale * value) / scale;
+      return format.round_digits < 0 ? 0 : format.round_digits;
+    }
+    default:
+      return -1;
+  }
+}
+
+bool needs_number_format(const CellFormat& format) {
+  return format.round_mode != ROUND_NONE || format.precision >= 0 || format.width >= 0 ||
+         format.digits >= 0 || !format.group.empty();
+}
+
+// Fixed-point text of value, ',' between digit groups.
+std::string format_number(const CellFormat& format, double value, int default_precision) {
+  std::ostringstream out;
+  out.imbue(grouping_locale());
+  out << std::fixed;
+  if (format.digits < 0) {
+    int decimals = format.precision >= 0 ? format.precision
+                   : default_precision >= 0 ? default_precision
+                                            : 6;
+    out.precision(decimals);
+    if (format.width >= 0) out.width(format.width);
+  } else {
+    out.precision(significant_decimals(format.digits, value));
+  }
+  out << value;
+  return out.str();
+}
+
+std::string replace_commas(const std::string& text, const std::string& group) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c == ',') {
+      result += group;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+std::string highlighted(const RowColumnFormat& format, const std::string& cell,
+                        std::string result) {
+  int code = HIGHLIGHT_UNSET;
+  if (cell == format.min_text) {
+    code = format.min_highlight;
+  } else if (cell == format.max_text) {
+    code = format.max_highlight;
+  }
+  if (code == HIGHLIGHT_BOLD) return "\\textbf{" + result + "}";
+  if (code == HIGHLIGHT_EMPH) return "\\emph{" + result + "}";
+  return result;
+}
+
+void record_value(RowColumnFormat& record, double value, const std::string& text) {
+  if (record.min_value > value) {
+    record.min_value = value;
+    record.min_text = text;
+  }
+  if (record.max_value < value) {
+    record.max_value = value;
+    record.max_text = text;
+  }
+}
+
+bool any_highlight(const std::map<unsigned, RowColumnFormat>& records) {
+  for (const auto& entry : records) {
+    if (entry.second.has_highlight()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool read_numeric(const std::string& text, double& value) {
+  const std::string::size_type n = text.size();
+  std::string::size_type i = 0;
+  while (i < n && is_space(text[i])) ++i;
+  const std::string::size_type start = i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  std::string::size_type mantissa = i;
+  i = skip_digits(text, i);
+  std::string::size_type digits = i - mantissa;
+  if (i < n && text[i] == '.') {
+    std::string::size_type fraction = ++i;
+    i = skip_digits(text, i);
+    digits += i - fraction;
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::string::size_type exponent = i;
+    i = skip_digits(text, i);
+    if (i == exponent) return false;
+  }
+  if (i != n) return false;
+  value = to_double(text.c_str() + start);
+  return true;
+}
+
+int significant_decimals(int digits, double value) {
+  if (digits < 2 || digits > 4) {
+    throw std::runtime_error("Error, currently only digits={2,3,4} is implemented.");
+  }
+  int magnitude = value < 1 ? 0 : value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+  int decimals = digits - magnitude;
+  return decimals < 0 ? 0 : decimals;
+}
+
+std::string latex_escape_text(const std::string& text) {
+  static const std::string kSpecial = "#$%&\\^_{}~";
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (kSpecial.find(c) != std::string::npos) result += '\\';
+    result += c;
+  }
+  return result;
+}
+
+void TableFormat::collect_extremes(const SqlQueryHandle& result) {
+  // Records without a highlight gather nothing; skip the scan entirely.
+  if (!top_level.has_highlight() && !any_highlight(rows) && !any_highlight(columns)) return;
+  for (int r = 0; r < result->num_rows(); ++r) {
+    RowColumnFormat& row_record = rows[static_cast<unsigned>(r)];
+    for (unsigned c = 0; c < result->num_cols(); ++c) {
+      RowColumnFormat* column_record = nullptr;
+      if (!row_record.has_highlight()) {
+        column_record = &columns[c];
+        if (!column_record->has_highlight() && !top_level.has_highlight()) continue;
+      }
+      std::string text = result->text_at(static_cast<unsigned>(r), c);
+      double value = 0;
+      if (text.empty() || !read_numeric(text, value)) continue;
+      record_value(row_record, value, text);
+      if (column_record == nullptr) column_record = &columns[c];
+      record_value(*column_record, value, text);
+    }
+  }
+}
+
+std::string TableFormat::format_cell(unsigned row, unsigned col, const std::string& text) const {
+  if (text.empty()) return text;
+  double value = 0;
+  bool numeric = read_numeric(text, value);
+  RowColumnFormat format = effective_format(*this, row, col);
+  if (!numeric) return framed(format, format.escape ? latex_escape_text(text) : text);
+
+  int default_precision = apply_rounding(format, value);
+  std::string result = text;
+  if (needs_number_format(format)) {
+    result = replace_commas(format_number(format, value, default_precision), format.group);
+  }
+  return highlighted(format, text, framed(format, result));
+}

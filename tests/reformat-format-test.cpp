@@ -1,0 +1,291 @@
+#include "reformat-format.h"
+
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reformat.h"
+#include "sql-database.h"
+
+namespace {
+
+typedef std::vector<std::vector<std::string>> Cells;
+
+// A cached result over fixed texts.
+class FakeResult : public SqlQueryImpl {
+ public:
+  explicit FakeResult(const Cells& cells) : SqlQueryImpl("fake"), cells_(cells) {}
+  int num_rows() override { return static_cast<int>(cells_.size()); }
+  unsigned num_cols() override {
+    return cells_.empty() ? 0 : static_cast<unsigned>(cells_[0].size());
+  }
+  std::string col_name(unsigned) override { return "c"; }
+  int current_row() override { return 0; }
+  bool step() override { return false; }
+  bool is_null(unsigned) override { return false; }
+  std::string text(unsigned) override { return std::string(); }
+  void cache_all_rows() override {}
+  bool is_null_at(unsigned row, unsigned col) override { return cells_[row][col].empty(); }
+  std::string text_at(unsigned row, unsigned col) override { return cells_[row][col]; }
+
+ private:
+  Cells cells_;
+};
+
+TableFormat parsed(const std::string& keys) {
+  TableFormat format;
+  std::string text = "REFORMAT(" + keys + ")";
+  format.parse_clause(text);
+  return format;
+}
+
+// Every cell of the result formatted under the clause keys.
+Cells formatted(const std::string& keys, const Cells& cells) {
+  TableFormat format = parsed(keys);
+  SqlQueryHandle result(new FakeResult(cells));
+  format.collect_extremes(result);
+  Cells out = cells;
+  for (unsigned r = 0; r < cells.size(); ++r) {
+    for (unsigned c = 0; c < cells[r].size(); ++c) out[r][c] = format.format_cell(r, c, cells[r][c]);
+  }
+  return out;
+}
+
+struct CellCase {
+  const char* keys;
+  const char* text;
+  const char* result;
+};
+
+const CellCase kCells[] = {
+    // Empty cells are never framed or formatted.
+    {"precision=2 prefix=< suffix=> escape", "", ""},
+    // Texts that are not numbers: escaped and framed only.
+    {"precision=2", "12 ", "12 "},
+    {"precision=2 prefix=< suffix=>", "12 ", "<12 >"},
+    {"precision=2 round=1 group", "-", "-"},
+    {"precision=2 prefix=<", "1e", "<1e"},
+    {"precision=2", "1,5", "1,5"},
+    {"precision=2", "0x10", "0x10"},
+    {"precision=2", "inf", "inf"},
+    {"escape", "a_b%c", "a\\_b\\%c"},
+    {"escape", "{x}", "\\{x\\}"},
+    {"escape", "#$%&\\^_{}~ok", "\\#\\$\\%\\&\\\\\\^\\_\\{\\}\\~ok"},
+    {"escape", "caf\xc3\xa9 <|>", "caf\xc3\xa9 <|>"},
+    {"escape prefix=$ suffix=_", "a", "$a_"},
+    {"", "a_b", "a_b"},
+    // Numbers without a formatting key keep their text exactly.
+    {"", " 12", " 12"},
+    {"escape prefix=[ suffix=]", "1e3", "[1e3]"},
+    // Fixed-point formatting.
+    {"precision=2", " 12", "12.00"},
+    {"precision=0", "2.5", "2"},
+    {"precision=0", "3.5", "4"},
+    {"precision=1", "12345.26", "12345.3"},
+    {"precision=1 width=9", "12345.26", " 12345.3"},
+    {"width=8", "3.5", "3.500000"},
+    {"width=10", "3.5", "  3.500000"},
+    {"width=0", "3.5", "3.500000"},
+    {"precision=1 prefix=$ suffix=$", "5", "$5.0$"},
+    // Grouping.
+    {"group", "1234", "1,234.000000"},
+    {"group precision=0", "-1234567", "-1,234,567"},
+    {"group precision=0", "-123", "-123"},
+    {"group={,} precision=1", "1234", "1{,}234.0"},
+    {"group=( ) precision=1", "1234567.5", "1 234 567.5"},
+    {"group precision=0 width=10", "1234", "     1,234"},
+    {"group={,} precision=0 width=7", "1234", "  1{,}234"},
+    {"group precision=2", "999.999", "1,000.00"},
+    // Significant digits.
+    {"digits=2", "0.5", "0.50"},
+    {"digits=2", "9.96", "10.0"},
+    {"digits=2", "-5", "-5.00"},
+    {"digits=2", "1234.4", "1234"},
+    {"digits=2 group", "1234.4", "1,234"},
+    {"digits=2 width=10 precision=5", "0.5", "0.50"},
+    {"digits=3", "12.345", "12.3"},
+    {"digits=3", "123.45", "123"},
+    {"digits=4", "1.5", "1.500"},
+    {"digits=4", "999.94", "999.9"},
+    {"digits=5", "abc", "abc"},
+    {"digits=5", "", ""},
+    // Rounding.
+    {"floor", "-2.5", "-3"},
+    {"ceil", "2.1", "3"},
+    {"round=floor", "2.9", "2"},
+    {"round=1", "2.25", "2.3"},
+    {"round=1", "-2.25", "-2.3"},
+    {"round=-1", "123.4", "120"},
+    {"round=-2", "150", "200"},
+    {"round", "123.4", "120"},
+    {"round=2", "1.005e0", "1.00"},
+    {"floor precision=2", "3.7", "3.00"},
+    {"round=1 precision=3", "2.25", "2.300"},
+    {"ceil digits=2", "0.41", "1.0"},
+};
+
+TEST(ReformatFormatCell, FormatsSingleCells) {
+  for (const CellCase& c : kCells) {
+    SCOPED_TRACE(std::string(c.keys) + " on '" + c.text + "'");
+    EXPECT_EQ(c.result, parsed(c.keys).format_cell(0, 0, c.text));
+  }
+}
+
+TEST(ReformatFormatCell, UnsupportedDigitsFailOnNumbersOnly) {
+  for (const char* keys : {"digits=5", "digits=0", "digits=1"}) {
+    SCOPED_TRACE(keys);
+    TableFormat format = parsed(keys);
+    try {
+      format.format_cell(0, 0, "7");
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ("Error, currently only digits={2,3,4} is implemented.", e.what());
+    }
+    EXPECT_EQ("x", format.format_cell(0, 0, "x"));
+  }
+}
+
+TEST(ReformatFormatCell, RowAndColumnKeysOverrideTableKeys) {
+  TableFormat format = parsed("precision=1 prefix=< row 1 (precision=2) col 1 (precision=3)");
+  EXPECT_EQ("<1.0", format.format_cell(0, 0, "1"));
+  EXPECT_EQ("<1.00", format.format_cell(1, 0, "1"));
+  EXPECT_EQ("<1.000", format.format_cell(0, 1, "1"));
+  EXPECT_EQ("<1.000", format.format_cell(1, 1, "1"));  // column wins over row
+
+  format = parsed("row 0 (escape) col 1 (prefix=x)");
+  EXPECT_EQ("a\\_", format.format_cell(0, 0, "a_"));
+  EXPECT_EQ("xa\\_", format.format_cell(0, 1, "a_"));
+  EXPECT_EQ("xa_", format.format_cell(1, 1, "a_"));
+}
+
+struct HighlightCase {
+  const char* keys;
+  Cells cells;
+  Cells result;
+};
+
+const HighlightCase kHighlights[] = {
+    {"col 0 (max=bold)", {{"-3"}, {"-1"}, {"-2"}}, {{"-3"}, {"\\textbf{-1}"}, {"-2"}}},
+    {"col 0 (min=emph)", {{"-3"}, {"-1"}, {"-2"}}, {{"\\emph{-3}"}, {"-1"}, {"-2"}}},
+    // Texts are compared, not values; the first text of the extreme counts.
+    {"col 0 (min=bold)", {{"1.0"}, {"1"}, {"1.00"}}, {{"\\textbf{1.0}"}, {"1"}, {"1.00"}}},
+    {"col 0 (min=bold)", {{"1"}, {"2"}, {"1"}}, {{"\\textbf{1}"}, {"2"}, {"\\textbf{1}"}}},
+    // One cell is both extremes: the minimum is tested first.
+    {"col 0 (min=emph max=bold)", {{"4"}}, {{"\\emph{4}"}}},
+    {"col 0 (min=() max=bold)", {{"4"}}, {{"4"}}},
+    {"col 0 (max=bold)", {{"4"}}, {{"\\textbf{4}"}}},
+    // Empty, NULL and non-numeric cells never become extremes.
+    {"col 0 (min=bold max=emph)",
+     {{""}, {"x"}, {"-"}, {"1e"}, {"3"}, {"2"}},
+     {{""}, {"x"}, {"-"}, {"1e"}, {"\\emph{3}"}, {"\\textbf{2}"}}},
+    // The highlight encloses the framed, formatted number.
+    {"col 0 (prefix=$ suffix=$ precision=1 max=bold)",
+     {{"5"}, {"2"}},
+     {{"\\textbf{$5.0$}"}, {"$2.0$"}}},
+    // Row records find each row's extremes.
+    {"row 0 (max=bold)", {{"1", "5", "3"}, {"9", "0", "2"}}, {{"1", "\\textbf{5}", "3"}, {"9", "0", "2"}}},
+    // A column's own code decides its cells; the row's decides the others.
+    {"row 0 (min=emph) col 1 (min=bold)",
+     {{"2", "7", "3"}, {"1", "6", "0"}},
+     {{"\\emph{2}", "7", "3"}, {"1", "\\textbf{6}", "0"}}},
+    // Table-wide keys set apart each column's extreme.
+    {"max=bold min=emph",
+     {{"1", "30"}, {"2", "10"}, {"3", "20"}},
+     {{"\\emph{1}", "\\textbf{30}"}, {"2", "\\emph{10}"}, {"\\textbf{3}", "20"}}},
+    {"max=bold col 1 (max=())",
+     {{"1", "30"}, {"2", "10"}},
+     {{"1", "30"}, {"\\textbf{2}", "10"}}},
+    {"max=bold row 0 (max=emph)",
+     {{"1", "30"}, {"2", "10"}},
+     {{"1", "\\emph{30}"}, {"\\textbf{2}", "10"}}},
+    // Without any highlight key nothing is set apart.
+    {"precision=0", {{"1"}, {"2"}}, {{"1"}, {"2"}}},
+};
+
+TEST(ReformatExtremes, HighlightsRowAndColumnExtremes) {
+  for (const HighlightCase& c : kHighlights) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(c.result, formatted(c.keys, c.cells));
+  }
+}
+
+TEST(ReformatExtremes, RecordsValuesAndFirstTexts) {
+  TableFormat format = parsed("col 1 (max=bold)");
+  SqlQueryHandle result(new FakeResult({{"a", "2.0"}, {"b", "5"}, {"c", "5.0"}, {"d", ""}}));
+  format.collect_extremes(result);
+  const RowColumnFormat& column = format.columns.at(1);
+  EXPECT_EQ(2.0, column.min_value);
+  EXPECT_EQ("2.0", column.min_text);
+  EXPECT_EQ(5.0, column.max_value);
+  EXPECT_EQ("5", column.max_text);
+  // Column 0 holds no number: its record keeps the start values.
+  ASSERT_TRUE(format.columns.count(0));
+  EXPECT_EQ("", format.columns.at(0).max_text);
+  EXPECT_EQ(std::numeric_limits<double>::max(), format.columns.at(0).min_value);
+  // The table-wide record is never filled.
+  EXPECT_EQ("", format.top_level.min_text);
+}
+
+// The numeric test must agree with formatted stream input that has to reach
+// the end of the text (overflow reading as the largest finite double).
+bool stream_numeric(const std::string& text, double& value) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  in >> value;
+  return in.eof() &&
+         (!in.fail() || std::fabs(value) == std::numeric_limits<double>::max());
+}
+
+TEST(ReformatNumeric, AgreesWithStreamInput) {
+  const char* texts[] = {"12",   " -1.5e3", "+.5",   "12 ",   "1,5",    "0x10",  "abc",
+                         "inf",  "nan",     " ",     "",      "-",      ".",     "1e",
+                         "1e+",  "1.",      ".e5",   "1e400", "-1e400", "1e-400", "\n\t7",
+                         "1.5.2", "1e5.3",  "--1",   "+-1",   "00012",  "1E5",   "5e+03",
+                         "-0",   "1e-5x",   "1 2",   "+",     "e5",     "4.e2",  "\v3"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(std::string("'") + text + "'");
+    double expected = 0, got = 0;
+    bool numeric = stream_numeric(text, expected);
+    EXPECT_EQ(numeric, read_numeric(text, got));
+    if (numeric) {
+      EXPECT_EQ(expected, got);
+    }
+  }
+  double value = 0;
+  ASSERT_TRUE(read_numeric("-1e400", value));
+  EXPECT_EQ(std::numeric_limits<double>::lowest(), value);
+}
+
+TEST(ReformatCommaGrouping, GroupsThreeDigitsWithPoint) {
+  std::ostringstream out;
+  out.imbue(std::locale(std::locale::classic(), new CommaGrouping));
+  out << std::fixed;
+  out.precision(2);
+  out << 1234567.891 << ' ' << -1234.0 << ' ' << 999.0;
+  EXPECT_EQ("1,234,567.89 -1,234.00 999.00", out.str());
+}
+
+TEST(ReformatDigitsTable, ChoosesDecimalsBySignedValue) {
+  struct Row {
+    double value;
+    int decimals[3];  // digits 2, 3, 4
+  } rows[] = {
+      {-5000, {2, 3, 4}}, {0.999, {2, 3, 4}}, {1, {1, 2, 3}},    {9.99, {1, 2, 3}},
+      {10, {0, 1, 2}},    {99.9, {0, 1, 2}},  {100, {0, 0, 1}},  {999, {0, 0, 1}},
+      {1000, {0, 0, 0}},  {1e9, {0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    for (int digits = 2; digits <= 4; ++digits) {
+      EXPECT_EQ(row.decimals[digits - 2], significant_decimals(digits, row.value));
+    }
+  }
+}
+
+}  // namespace
