@@ -1,6 +1,7 @@
 // Applying a parsed REFORMAT clause to the cells of a query result.
 #include "reformat-format.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -40,11 +41,22 @@ double to_double(const char* start) {
   return value;
 }
 
-// One shared locale for every formatted cell: building it per cell would
-// cost more than the formatting itself.
-const std::locale& grouping_locale() {
-  static const std::locale locale(std::locale(), new CommaGrouping);
-  return locale;
+// One stream, imbued once with the grouping locale, serves every formatted
+// cell: building and imbuing a stream per cell would cost more than the
+// formatting itself.  Each use resets what the previous one left.
+struct NumberStream {
+  std::ostringstream out;
+  NumberStream() {
+    out.imbue(std::locale(std::locale(), new CommaGrouping));
+    out << std::fixed;
+  }
+};
+
+std::ostringstream& number_stream() {
+  static NumberStream stream;
+  stream.out.str(std::string());
+  stream.out.clear();
+  return stream.out;
 }
 
 // The cell's row and column records merged over the table-wide one.
@@ -101,18 +113,18 @@ bool needs_number_format(const CellFormat& format) {
 
 // Fixed-point text of value, ',' between digit groups.
 std::string format_number(const CellFormat& format, double value, int default_precision) {
-  std::ostringstream out;
-  out.imbue(grouping_locale());
-  out << std::fixed;
+  std::ostringstream& out = number_stream();
+  int decimals = 0;
   if (format.digits < 0) {
-    int decimals = format.precision >= 0 ? format.precision
-                   : default_precision >= 0 ? default_precision
-                                            : 6;
-    out.precision(decimals);
-    if (format.width >= 0) out.width(format.width);
+    decimals = format.precision >= 0 ? format.precision
+               : default_precision >= 0 ? default_precision
+                                        : 6;
+    out.width(format.width >= 0 ? format.width : 0);
   } else {
-    out.precision(significant_decimals(format.digits, value));
+    decimals = significant_decimals(format.digits, value);
+    out.width(0);
   }
+  out.precision(decimals);
   out << value;
   return out.str();
 }
@@ -186,7 +198,12 @@ bool read_numeric(const std::string& text, double& value) {
     if (i == exponent) return false;
   }
   if (i != n) return false;
-  value = to_double(text.c_str() + start);
+  const char* first = text.c_str() + start;
+  if (*first == '+') ++first;
+  const char* last = text.c_str() + n;
+  std::from_chars_result read = std::from_chars(first, last, value);
+  // Out of range: strtod's answers (saturation, gradual underflow) apply.
+  if (read.ec != std::errc()) value = to_double(text.c_str() + start);
   return true;
 }
 
