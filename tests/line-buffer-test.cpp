@@ -1,0 +1,84 @@
+#include "line-buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+LineBuffer numbered(int count) {
+  LineBuffer buffer;
+  for (int i = 0; i < count; ++i) buffer.lines.push_back("l" + std::to_string(i));
+  return buffer;
+}
+
+TEST(LineBuffer, ReplaceTextCutsIndentsAndLogs) {
+  struct Row {
+    int begin, end, indent;
+    const char* text;
+    Lines expected;
+    const char* log;
+  };
+  const Row rows[] = {
+      {3, 3, 2, "a\nb\n", {"l0", "l1", "l2", "  a", "  b", "l3", "l4", "l5"},
+       "Inserting TT at line 3\n"},
+      {3, 5, 0, "", {"l0", "l1", "l2", "l5"}, "Replace lines [3,5) with TT\n"},
+      {0, 1, 1, "x\n\ny", {" x", " ", " y", "l1", "l2", "l3", "l4", "l5"},
+       "Replace lines [0,1) with TT\n"},
+      {6, 6, 3, "\n", {"l0", "l1", "l2", "l3", "l4", "l5", "   "}, "Inserting TT at line 6\n"},
+      {0, 6, 0, "only", {"only"}, "Replace lines [0,6) with TT\n"},
+      {2, 2, 0, "", {"l0", "l1", "l2", "l3", "l4", "l5"}, "Inserting TT at line 2\n"},
+  };
+  for (const Row& row : rows) {
+    LineBuffer buffer = numbered(6);
+    testing::internal::CaptureStderr();
+    buffer.replace_text(row.begin, row.end, row.indent, row.text, "TT");
+    EXPECT_EQ(row.log, testing::internal::GetCapturedStderr()) << row.text;
+    EXPECT_EQ(row.expected, buffer.lines) << row.text;
+  }
+}
+
+TEST(LineBuffer, ReplaceIndentedAndReplaceLines) {
+  LineBuffer buffer = numbered(3);
+  testing::internal::CaptureStderr();
+  buffer.replace_indented(1, 2, 4, {"a", ""}, "DEFMACRO");
+  buffer.replace_indented(0, 0, 0, {" keep"}, "X");
+  buffer.replace_lines(4, 5, {}, "Y");
+  EXPECT_EQ(
+      "Replace lines [1,2) with DEFMACRO\nInserting X at line 0\nReplace lines [4,5) with Y\n",
+      testing::internal::GetCapturedStderr());
+  EXPECT_EQ((Lines{" keep", "l0", "    a", "    "}), buffer.lines);
+}
+
+// Callers never pass such ranges; the buffer stays intact and in bounds.
+TEST(LineBuffer, RangesOutsideTheBufferStayInBounds) {
+  LineBuffer buffer = numbered(2);
+  testing::internal::CaptureStderr();
+  buffer.replace_lines(5, 9, {"x"}, "Z");
+  buffer.replace_lines(-3, -1, {"y"}, "Z");
+  buffer.replace_lines(1, 0, {"w"}, "Z");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ((Lines{"y", "w", "l0", "l1", "x"}), buffer.lines);
+}
+
+TEST(LineBuffer, WriteUsesTheDocumentsLineEnd) {
+  LineBuffer buffer = numbered(2);
+  std::ostringstream lf;
+  buffer.write(lf);
+  EXPECT_EQ("l0\nl1\n", lf.str());
+
+  buffer.crlf = true;
+  std::ostringstream crlf;
+  buffer.write(crlf);
+  EXPECT_EQ("l0\r\nl1\r\n", crlf.str());
+
+  std::ostringstream empty;
+  LineBuffer().write(empty);
+  EXPECT_EQ("", empty.str());
+}
+
+}  // namespace
