@@ -1,0 +1,236 @@
+#include "driver.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "check-diff.h"
+#include "write-back.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(Driver, EndsWith) {
+  struct Row {
+    const char* text;
+    const char* suffix;
+    bool expected;
+  };
+  const Row rows[] = {
+      {"a.tex", ".tex", true}, {"a.TEX", ".tex", false}, {"tex", ".tex", false},
+      {".tex", ".tex", true},  {"", "", true},           {"x", "", true},
+      {"a.texx", ".tex", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.expected, ends_with(row.text, row.suffix)) << row.text << " " << row.suffix;
+  }
+}
+
+// Runs process_stream on text, keeping what it logs out of the test output.
+LineBuffer process(const std::string& name, const std::string& text, std::string* log = nullptr) {
+  std::istringstream in(text);
+  testing::internal::CaptureStderr();
+  try {
+    LineBuffer buffer = process_stream(name, in);
+    std::string captured = testing::internal::GetCapturedStderr();
+    if (log != nullptr) *log = captured;
+    return buffer;
+  } catch (...) {
+    testing::internal::GetCapturedStderr();
+    throw;
+  }
+}
+
+TEST(Driver, ProcessStreamReadsLinesAndTheirLineEndStyle) {
+  struct Row {
+    const char* text;
+    Lines lines;
+    bool crlf;
+  };
+  const Row rows[] = {
+      {"", {}, false},
+      {"a\nb\n", {"a", "b"}, false},
+      {"a\nb", {"a", "b"}, false},
+      {"a\r\nb\r\n", {"a", "b"}, true},
+      {"a\r\nb", {"a", "b"}, true},
+      {"a\nb\r\n", {"a", "b"}, false},
+      {"\n\n", {"", ""}, false},
+      {"\r\n", {""}, true},
+      {"only\r", {"only"}, false},
+  };
+  for (const Row& row : rows) {
+    LineBuffer buffer = process("doc.tex", row.text);
+    EXPECT_EQ(row.lines, buffer.lines) << row.text;
+    EXPECT_EQ(row.crlf, buffer.crlf) << row.text;
+  }
+}
+
+TEST(Driver, ProcessStreamChoosesTheFileType) {
+  const char* known[] = {"a.tex", "a.latex", "a.ltx", "a.gp", "a.gpi",
+                         "a.gnu", "a.plt",   "a.plot", "a.gnuplot", "dir.d/x.tex"};
+  for (const char* name : known) {
+    std::string log;
+    EXPECT_EQ(Lines{"x"}, process(name, "x\n", &log).lines) << name;
+    EXPECT_EQ(std::string("--- Finished processing ") + name + " successfully.\n", log);
+  }
+  const char* unknown[] = {"a.TEX", "a.txt", "stdin", "tex", "a.tex.bak"};
+  for (const char* name : unknown) {
+    try {
+      process(name, "x\n");
+      ADD_FAILURE() << name << " was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string("--- Error processing ") + name + " : unknown file type, use -f <type>!",
+                e.what());
+    }
+  }
+
+  forced_file_type = "latex";
+  EXPECT_NO_THROW(process("a.gp", "x\n"));
+  EXPECT_NO_THROW(process("stdin", "x\n"));
+  forced_file_type = "gnuplot";
+  EXPECT_NO_THROW(process("a.txt", "x\n"));
+  forced_file_type = "LaTeX";
+  EXPECT_THROW(process("a.tex", "x\n"), std::runtime_error);
+  forced_file_type.clear();
+}
+
+// A read that fails is no end of the document: the shortened text would
+// otherwise be written back over it.
+TEST(Driver, ProcessStreamReportsReadErrors) {
+  std::ifstream directory("/tmp", std::ios::binary);
+  ASSERT_TRUE(directory.is_open());
+  testing::internal::CaptureStderr();
+  try {
+    process_stream("tmp.tex", directory);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string("Error reading tmp.tex: Is a directory"), e.what());
+  }
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+TEST(Driver, LineDifferences) {
+  struct Row {
+    const char* processed;
+    const char* expected;
+    const char* listing;
+  };
+  const Row rows[] = {
+      {"a\nb\nc\n", "a\nb\nC\n", "A#2#c\nB#2#C\n"},
+      {"a\nb\n", "a\n", "A#1#b\nB#1#\n"},
+      {"a\n", "a\nb\n\nd\n", "A#1#\nB#1#b\nA#3#\nB#3#d\n"},
+      // The expected file's unterminated last line is read beside a
+      // delivered line, but ends the walk when it stands alone.
+      {"a\nb\n", "a\nx", "A#1#b\nB#1#x\n"},
+      {"a\n", "a\nx", ""},
+      {"a\r\nb\r\n", "a\nb\n", "A#0#a\nB#0#a\nA#1#b\nB#1#b\n"},
+      {"", "", ""},
+  };
+  for (const Row& row : rows) {
+    std::ostringstream out;
+    write_line_differences(row.processed, row.expected, out);
+    EXPECT_EQ(row.listing, out.str()) << row.processed << "|" << row.expected;
+  }
+}
+
+class WriteBackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/write-back-test-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir = pattern;
+  }
+  void TearDown() override { ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str())); }
+
+  void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  int entries_in_dir() {
+    std::string count = dir + "/.count";
+    std::system(("ls -A '" + dir + "' | wc -l > '" + count + "'").c_str());
+    int n = std::stoi(read_file(count));
+    unlink(count.c_str());
+    return n - 1;  // the count file itself
+  }
+
+  std::string dir;
+};
+
+TEST_F(WriteBackTest, ReplacesTheDocumentKeepingItsModeAndLinks) {
+  std::string doc = dir + "/doc.tex";
+  write_file(doc, "old\n");
+  ASSERT_EQ(0, chmod(doc.c_str(), 0640));
+  std::string link = dir + "/link.tex";
+  ASSERT_EQ(0, symlink("doc.tex", link.c_str()));
+
+  LineBuffer buffer;
+  buffer.lines = {"new", "lines"};
+  buffer.crlf = true;
+  write_back(link, buffer);
+
+  EXPECT_EQ("new\r\nlines\r\n", read_file(doc));
+  struct stat info;
+  ASSERT_EQ(0, lstat(link.c_str(), &info));
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(0, stat(doc.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ(2, entries_in_dir());
+}
+
+// A write that fails part-way (here: the file-size limit) must leave the
+// document as it was and no temporary file behind.
+TEST_F(WriteBackTest, FailedWriteLeavesTheDocumentUntouched) {
+  std::string doc = dir + "/doc.tex";
+  write_file(doc, "precious\n");
+  LineBuffer buffer;
+  buffer.lines.assign(100, std::string(100, 'x'));
+
+  struct rlimit old_limit;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  std::string message;
+  try {
+    write_back(doc, buffer);
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ("Error writing " + doc + ": File too large", message);
+  EXPECT_EQ("precious\n", read_file(doc));
+  EXPECT_EQ(1, entries_in_dir());
+}
+
+TEST_F(WriteBackTest, MissingDocumentIsAnError) {
+  LineBuffer buffer;
+  std::string doc = dir + "/gone.tex";
+  try {
+    write_back(doc, buffer);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ("Error writing " + doc + ": No such file or directory", std::string(e.what()));
+  }
+  EXPECT_EQ(0, entries_in_dir());
+}
+
+}  // namespace
