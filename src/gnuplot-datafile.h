@@ -1,0 +1,26 @@
+// The data file that a gnuplot script's PLOT and MULTIPLOT directives fill:
+// its name, its header, and its comparison with an expected file.
+#ifndef DOCWEAVE_GNUPLOT_DATAFILE_H_
+#define DOCWEAVE_GNUPLOT_DATAFILE_H_
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+// The document name cut before its last '.' (searched in the whole name,
+// directory part included) followed by "-data.txt"; a name without '.' is
+// used whole.  "plots/fig.gp" gives "plots/fig-data.txt".
+std::string data_file_name(const std::string& document);
+
+// The nine header lines and an empty line, each ended by a line feed.
+void write_data_header(std::ostream& out, const std::string& document);
+
+// Every remaining byte of in.
+std::string read_whole_stream(std::istream& in);
+
+// Check mode: compares the collected data with the file data_file.  An
+// unreadable file reports "Error reading ..." and throws ProcessExit{1}; a
+// difference lists the lines on stdout and throws std::runtime_error.
+void compare_data_file(const std::string& data_file, const std::string& collected);
+
+#endif  // DOCWEAVE_GNUPLOT_DATAFILE_H_

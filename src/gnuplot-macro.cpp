@@ -1,0 +1,71 @@
+#include "gnuplot-macro.h"
+
+#include <cctype>
+#include <iostream>
+
+#include <boost/regex.hpp>
+
+#include "connection.h"
+#include "gnuplot-processor.h"
+#include "line-buffer.h"
+#include "sql-database.h"
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Advances pos over a run of digits and returns how many there were.
+size_t skip_digits(const std::string& text, size_t& pos) {
+  size_t start = pos;
+  while (pos < text.size() && is_digit(text[pos])) ++pos;
+  return pos - start;
+}
+
+}  // namespace
+
+bool is_plain_number(const std::string& text) {
+  size_t pos = 0;
+  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  size_t digits = skip_digits(text, pos);
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    digits += skip_digits(text, pos);
+  }
+  if (digits == 0) return false;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    if (skip_digits(text, pos) == 0) return false;
+  }
+  return pos == text.size();
+}
+
+std::string macro_value(const std::string& text) {
+  if (text.empty() || is_plain_number(text)) return text;
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+bool is_macro_value_line(const std::string& line) {
+  static const boost::regex value_line("[^=]+ = .*");
+  size_t first = line.find_first_not_of(" \t");
+  if (first != std::string::npos && line[first] == '#') return false;
+  return boost::regex_match(line, value_line);
+}
+
+void GnuplotProcessor::process_macro(unsigned line, int indent, const std::string& query) {
+  SqlQueryHandle result = global_connection->query(query);
+  bool has_row = result->step();
+  std::string text;
+  for (unsigned c = 0; c < result->num_cols(); ++c) {
+    text += result->col_name(c) + " = " + (has_row ? macro_value(result->text(c)) : "") + "\n";
+  }
+  int end = static_cast<int>(line);
+  while (end < lines->size() && is_macro_value_line((*lines)[end])) ++end;
+  lines->replace_text(static_cast<int>(line), end, indent, text, "MACRO");
+}

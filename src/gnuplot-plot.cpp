@@ -1,0 +1,220 @@
+// PLOT and MULTIPLOT: query results become data sets of the data file, and
+// the plot command after the directive is rewritten to show them.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/regex.hpp>
+
+#include "connection.h"
+#include "gnuplot-processor.h"
+#include "line-buffer.h"
+#include "sql-database.h"
+
+namespace {
+
+const std::string kRule(80, '#');
+
+// "plot" with anything after it, continued by a final backslash.
+const boost::regex& plot_first_line() {
+  static const boost::regex pattern(R"([[:blank:]]*plot.*\\[[:blank:]]*)");
+  return pattern;
+}
+
+// One entry line: groups are an old title clause right after the index,
+// the kept options, and the ", \" continuation.
+const boost::regex& plot_entry_line() {
+  static const boost::regex pattern(
+      R"re([[:blank:]]*'[^']+' index [0-9]+( title "[^"]*")?( .*?)(, \\)?[[:blank:]]*)re");
+  return pattern;
+}
+
+// The start of an entry: file, data set and title; the options follow.
+std::string entry_head(const std::string& data_file, const PlotBlock& block) {
+  std::string head = " \\\n    '" + data_file + "' index " + std::to_string(block.data_index);
+  if (!block.title.empty()) head += " title \"" + block.title + "\"";
+  return head;
+}
+
+std::string new_entry(const std::string& data_file, const PlotBlock& block) {
+  return entry_head(data_file, block) + " with " + block.style;
+}
+
+// Cuts the group list at commas: a last empty piece is dropped, inner
+// empty pieces stay; every name loses its blanks at both ends.
+std::vector<std::string> split_group_names(const std::string& list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = list.substr(start, comma - start);
+    size_t first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    names.push_back(name);
+    start = comma + 1;
+  }
+  return names;
+}
+
+// Every "MULTIPLOT" in query replaced by the group list; inserted copies
+// are not searched again.
+std::string substitute_group_list(const std::string& query, const std::string& list) {
+  static const std::string kWord = "MULTIPLOT";
+  std::string result;
+  size_t start = 0;
+  for (size_t found; (found = query.find(kWord, start)) != std::string::npos;
+       start = found + kWord.size()) {
+    result += query.substr(start, found - start) + list;
+  }
+  return result + query.substr(start);
+}
+
+// The columns a MULTIPLOT result supplies, looked up before any row.
+struct MultiplotColumns {
+  unsigned x, y;
+  bool x_errors = false, y_errors = false;
+  unsigned xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  std::vector<unsigned> groups;
+  std::string style;
+};
+
+MultiplotColumns find_multiplot_columns(SqlQueryImpl& result,
+                                        const std::vector<std::string>& group_names) {
+  for (const char* required : {"x", "y"}) {
+    if (!result.has_column(required)) {
+      throw std::runtime_error(std::string("MULTIPLOT failed: result contains no '") + required +
+                               "' column.");
+    }
+  }
+  MultiplotColumns columns;
+  columns.x = result.column_index("x");
+  columns.y = result.column_index("y");
+  columns.x_errors = result.has_column("xmin") && result.has_column("xmax");
+  columns.y_errors = result.has_column("ymin") && result.has_column("ymax");
+  if (columns.x_errors) {
+    columns.xmin = result.column_index("xmin");
+    columns.xmax = result.column_index("xmax");
+  }
+  if (columns.y_errors) {
+    columns.ymin = result.column_index("ymin");
+    columns.ymax = result.column_index("ymax");
+  }
+  if (columns.x_errors && columns.y_errors) columns.style = "xyerrorbars";
+  else if (columns.x_errors) columns.style = "xerrorbars";
+  else if (columns.y_errors) columns.style = "yerrorbars";
+  else columns.style = "linespoints";
+  for (const std::string& name : group_names) {
+    if (!result.has_column(name)) {
+      throw std::runtime_error("MULTIPLOT failed: result contains no '" + name +
+                               "' column, which is a MULTIPLOT group field.");
+    }
+    columns.groups.push_back(result.column_index(name));
+  }
+  return columns;
+}
+
+std::string multiplot_row(SqlQueryImpl& result, const MultiplotColumns& columns) {
+  std::string row = result.text(columns.x) + "\t" + result.text(columns.y);
+  if (columns.x_errors) row += "\t" + result.text(columns.xmin) + "\t" + result.text(columns.xmax);
+  if (columns.y_errors) row += "\t" + result.text(columns.ymin) + "\t" + result.text(columns.ymax);
+  return row + "\n";
+}
+
+std::string group_title(const std::vector<std::string>& names,
+                        const std::vector<std::string>& values) {
+  std::string title;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) title += ",";
+    title += names[i] + "=" + values[i];
+  }
+  return title;
+}
+
+}  // namespace
+
+void GnuplotProcessor::process_plot(unsigned line, int indent, const std::string& query) {
+  SqlQueryHandle result = global_connection->query(query);
+  std::ostream& out = *data_stream;
+  out << kRule << "\n# PLOT " << query << "\n#\n";
+  while (result->step()) {
+    for (unsigned c = 0; c < result->num_cols(); ++c) {
+      if (c != 0) out << '\t';
+      out << result->text(c);
+    }
+    out << '\n';
+  }
+  std::vector<PlotBlock> blocks{PlotBlock{data_index, "", "linespoints"}};
+  out << "\n\n";
+  ++data_index;
+  update_plot_command(line, indent, blocks, "PLOT");
+}
+
+void GnuplotProcessor::process_multiplot(unsigned line, int indent, const std::string& directive) {
+  static const boost::regex pattern(R"(MULTIPLOT\(([^)]+)\) (.+))");
+  boost::smatch match;
+  if (!boost::regex_match(directive, match, pattern)) {
+    throw std::runtime_error("MULTIPLOT() requires group column list.");
+  }
+  const std::string group_list = match[1];
+  std::vector<std::string> group_names = split_group_names(group_list);
+  SqlQueryHandle result = global_connection->query(substitute_group_list(match[2], group_list));
+  result->map_column_names();
+  MultiplotColumns columns = find_multiplot_columns(*result, group_names);
+
+  std::ostream& out = *data_stream;
+  out << kRule << "\n# " << directive << "\n#\n";
+  std::vector<PlotBlock> blocks;
+  std::vector<std::string> previous;
+  int rows = 0;
+  while (result->step()) {
+    std::vector<std::string> current;
+    for (unsigned column : columns.groups) current.push_back(result->text(column));
+    if (result->current_row() == 0 || current != previous) {
+      if (result->current_row() != 0) {
+        out << "\n\n";
+        ++data_index;
+      }
+      previous = current;
+      std::string title = group_title(group_names, current);
+      blocks.push_back(PlotBlock{data_index, title, columns.style});
+      out << "# index " << data_index << " " << title << "\n";
+    }
+    out << multiplot_row(*result, columns);
+    ++rows;
+  }
+  if (rows == 0) out << "- # (no data rows)\n";
+  out << "\n\n";
+  ++data_index;
+  update_plot_command(line, indent, blocks, "MULTIPLOT");
+}
+
+void GnuplotProcessor::update_plot_command(unsigned line, int indent,
+                                           const std::vector<PlotBlock>& blocks,
+                                           const std::string& name) {
+  const int begin = static_cast<int>(line);
+  int end = begin;
+  std::string command;
+  size_t i = 0;
+  if (begin < lines->size() && boost::regex_match((*lines)[begin], plot_first_line())) {
+    if (!blocks.empty()) command = "plot";
+    end = begin + 1;
+    boost::smatch entry;
+    while (end < lines->size() && boost::regex_match((*lines)[end], entry, plot_entry_line())) {
+      ++end;
+      if (i >= blocks.size()) continue;  // surplus old entries are dropped
+      if (i != 0) command += ",";
+      command += entry_head(data_file, blocks[i]) + entry.str(2);
+      ++i;
+      if (!entry[3].matched) break;
+    }
+  } else if (!blocks.empty()) {
+    command = "plot";
+  }
+  for (; i < blocks.size(); ++i) {
+    if (i != 0) command += ",";
+    command += new_entry(data_file, blocks[i]);
+  }
+  if (!blocks.empty()) command += "\n";
+  lines->replace_text(begin, end, indent, command, name);
+}

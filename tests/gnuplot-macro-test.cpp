@@ -1,0 +1,73 @@
+#include "gnuplot-macro.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "connection.h"
+#include "gnuplot-fake-database.h"
+#include "gnuplot-processor.h"
+#include "line-buffer.h"
+
+namespace {
+
+TEST(GnuplotMacroTest, ValuesAreBareNumbersOrQuotedStrings) {
+  struct Case {
+    const char* text;
+    const char* value;
+  } cases[] = {
+      {"", ""},           {"42", "42"},         {"-1.5e3", "-1.5e3"}, {".5", ".5"},
+      {"5.", "5."},       {"+2E-7", "+2E-7"},   {" 7", " 7"},         {"-", "'-'"},
+      {".", "'.'"},       {"1e", "'1e'"},       {"1e+", "'1e+'"},     {"abc", "'abc'"},
+      {"1.5x", "'1.5x'"}, {"12 ", "'12 '"},     {"inf", "'inf'"},     {"0x1A", "'0x1A'"},
+      {" ", "' '"},       {"1.2.3", "'1.2.3'"}, {"1,000", "'1,000'"}, {"it's", "'it''s'"},
+      {"''", "''''''"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(macro_value(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(GnuplotMacroTest, OldBlockTakesValueLinesOnly) {
+  struct Case {
+    const char* line;
+    bool value;
+  } cases[] = {
+      {"a = 1", true},         {"  b = x y", true},          {"c = ", true},
+      {"a=1", false},          {"set xrange [0:1]", false},  {"", false},
+      {" = 1", false},         {"# note = old", false},      {"  ## SQL UPDATE t SET a = 1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_macro_value_line(c.line), c.value) << c.line;
+}
+
+class GnuplotMacroHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = global_connection;
+    global_connection = &db;
+    processor.lines = &buffer;
+  }
+  void TearDown() override { global_connection = saved; }
+
+  FakeDatabase db;
+  SqlDatabase* saved = nullptr;
+  LineBuffer buffer;
+  GnuplotProcessor processor;
+};
+
+TEST_F(GnuplotMacroHandlerTest, ReplacesOldValueLinesWithFirstRow) {
+  db.results["Q"] = {{"n", "w", "c", "z"}, {{"3", "2.5", "red", std::nullopt}, {"9", "9", "9", "9"}}};
+  buffer.lines = {"# MACRO Q", "n = 1", "w = 1.5", "set grid"};
+  processor.process_macro(1, 2, "Q");
+  EXPECT_EQ(buffer.lines, (std::vector<std::string>{"# MACRO Q", "  n = 3", "  w = 2.5",
+                                                    "  c = 'red'", "  z = ", "set grid"}));
+}
+
+TEST_F(GnuplotMacroHandlerTest, NoRowGivesEmptyValuesAndKeepsFollowingDirective) {
+  db.results["Q"] = {{"a", "b"}, {}};
+  buffer.lines = {"# MACRO Q", "a = 1", "# SQL UPDATE t SET a = 1"};
+  processor.process_macro(1, 0, "Q");
+  EXPECT_EQ(buffer.lines,
+            (std::vector<std::string>{"# MACRO Q", "a = ", "b = ", "# SQL UPDATE t SET a = 1"}));
+}
+
+}  // namespace
