@@ -51,7 +51,30 @@ LineBuffer process(const std::string& name, const std::string& text, std::string
   }
 }
 
-TEST(Driver, ProcessStreamReadsLinesAndTheirLineEndStyle) {
+// The gnuplot processor writes a data file beside its document, so the
+// processing tests run in a directory of their own.
+class ProcessStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/driver-test-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir = pattern;
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    old_cwd = cwd;
+    std::free(cwd);
+    ASSERT_EQ(0, chdir(dir.c_str()));
+  }
+  void TearDown() override {
+    ASSERT_EQ(0, chdir(old_cwd.c_str()));
+    ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+    forced_file_type.clear();
+  }
+  std::string dir;
+  std::string old_cwd;
+};
+
+TEST_F(ProcessStreamTest, ReadsLinesAndTheirLineEndStyle) {
   struct Row {
     const char* text;
     Lines lines;
@@ -75,13 +98,14 @@ TEST(Driver, ProcessStreamReadsLinesAndTheirLineEndStyle) {
   }
 }
 
-TEST(Driver, ProcessStreamChoosesTheFileType) {
+TEST_F(ProcessStreamTest, ChoosesTheFileType) {
   const char* known[] = {"a.tex", "a.latex", "a.ltx", "a.gp", "a.gpi",
                          "a.gnu", "a.plt",   "a.plot", "a.gnuplot", "dir.d/x.tex"};
   for (const char* name : known) {
     std::string log;
     EXPECT_EQ(Lines{"x"}, process(name, "x\n", &log).lines) << name;
-    EXPECT_EQ(std::string("--- Finished processing ") + name + " successfully.\n", log);
+    std::string finished = std::string("--- Finished processing ") + name + " successfully.\n";
+    EXPECT_TRUE(ends_with(log, finished)) << log;
   }
   const char* unknown[] = {"a.TEX", "a.txt", "stdin", "tex", "a.tex.bak"};
   for (const char* name : unknown) {
@@ -106,7 +130,7 @@ TEST(Driver, ProcessStreamChoosesTheFileType) {
 
 // A read that fails is no end of the document: the shortened text would
 // otherwise be written back over it.
-TEST(Driver, ProcessStreamReportsReadErrors) {
+TEST_F(ProcessStreamTest, ReportsReadErrors) {
   std::ifstream directory("/tmp", std::ios::binary);
   ASSERT_TRUE(directory.is_open());
   testing::internal::CaptureStderr();
