@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check-diff.h"
+#include "connection.h"
 #include "write-back.h"
 
 namespace {
@@ -141,6 +142,34 @@ TEST_F(ProcessStreamTest, ReportsReadErrors) {
     EXPECT_EQ(std::string("Error reading tmp.tex: Is a directory"), e.what());
   }
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+// Every option lands in its setting: -v counts, -R collects (duplicates
+// kept), the last -f wins.  Whether the run then connects does not matter.
+TEST_F(ProcessStreamTest, DriverOptionsSetTheSharedSettings) {
+  std::ofstream("doc.tex") << "x\n";
+  std::vector<std::string> args = {"p", "-R", "a", "-v", "-R=b", "doc.tex", "-v", "-R", "a",
+                                   "-f", "gnuplot", "-f", "latex", "-o=out.txt", "-D", "sqlite:"};
+  std::vector<std::vector<char>> storage;
+  for (const std::string& a : args) storage.emplace_back(a.c_str(), a.c_str() + a.size() + 1);
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+
+  int verbosity = global_verbosity;
+  selected_ranges.clear();
+  testing::internal::CaptureStderr();
+  try {
+    EXPECT_EQ(0, driver_main(static_cast<int>(argv.size()), argv.data()));
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ("Fatal: could not connect to a SQL database", e.what());
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(verbosity + 2, global_verbosity);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "a"}), selected_ranges);
+  EXPECT_EQ("latex", forced_file_type);
+  EXPECT_FALSE(check_output);
+  global_verbosity = verbosity;
+  selected_ranges.clear();
 }
 
 TEST(Driver, LineDifferences) {
