@@ -4,24 +4,79 @@
 // Construct with the temporary-table flag, call run() once with an argument
 // vector whose entry 0 is the program name, then destroy.  run() returns 0
 // after a completed import and 1 after the usage text or an invalid option;
-// every other failure is a std::runtime_error.  The parser reorders and edits
-// argv in place, so its entries must stay alive and writable during run().
+// every other failure is a std::runtime_error that leaves run() at once,
+// with the transaction left open and an own connection not closed (the
+// caller ends the process).  The parser reorders and edits argv in place,
+// so its entries must stay alive and writable during run().
+//
+// All statements run on global_connection: the one already set when run()
+// starts, or one that run() makes from -D and closes again at its end.
 #ifndef DOCWEAVE_DATA_IMPORTER_H_
 #define DOCWEAVE_DATA_IMPORTER_H_
 
+#include <istream>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "field-types.h"
+#include "result-line.h"
 
 class DataImporter {
  public:
   explicit DataImporter(bool temporary_table);
   ~DataImporter();
+  DataImporter(const DataImporter&) = delete;
+  DataImporter& operator=(const DataImporter&) = delete;
 
   int run(int argc, char** argv);
+  // Writes the usage text to stderr; returns 1.
   int print_usage(const std::string& program);
 
- private:
+  // Reads the stream to its end and handles every data line: under -1 the
+  // first data line of the run fixes the columns and creates the table and
+  // every line is inserted at once; otherwise the line's fields widen
+  // `fields` and the line is kept in line_cache.  CRLF line ends are read
+  // like LF ones.
+  void read_stream(std::istream& in);
+
+  // Keeps (-A), replaces or creates the table from `fields`.
+  void create_table();
+  // Inserts the line's fields as one row; false for a line that -d drops
+  // as a repeat of an earlier one, which is not counted as a row.
+  bool insert_line(const std::string& line);
+  // create_table, then insert_line for every cached line, counting them.
+  void insert_cached_lines();
+
+  // Options and state, in the order the sub-program describes them.
   int verbosity;
-  bool temporary_table;
+  bool first_line_types = false;  // -1
+  bool all_lines = false;         // -a: lines without marker are data
+  bool drop_duplicates = false;   // -d
+  bool enumerate_fields = false;  // -C: accepted, without effect
+  bool temporary_table;           // -T sets, -P clears
+  bool allow_empty = false;       // -E: unreadable files are skipped
+  bool append_rows = false;       // -A
+  std::string table_name;
+  FieldList fields;
+  std::vector<std::string> line_cache;
+  std::set<std::string> seen_lines;
+  int file_rows = 0;
+  int total_rows = 0;
+
+ private:
+  void handle_line(const std::string& line);
+  void read_files(char** names, int count);
+  void read_file(const char* name);
+  const std::string& insert_statement();
+
+  // Reused from row to row, so that inserting allocates little: the split
+  // of the current line, the statement for the last set of names and the
+  // parameter values.
+  std::vector<ResultField> line_fields;
+  std::vector<std::string> insert_names;
+  std::string insert_sql;
+  std::vector<std::string> insert_values;
 };
 
 #endif  // DOCWEAVE_DATA_IMPORTER_H_

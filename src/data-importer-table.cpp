@@ -1,0 +1,72 @@
+// Creating the import's target table and inserting its rows.
+#include <iostream>
+
+#include "connection.h"
+#include "data-importer.h"
+#include "sql-database.h"
+
+void DataImporter::create_table() {
+  if (global_connection->exist_table(table_name)) {
+    if (append_rows) {
+      std::cerr << "Table \"" << table_name << "\" exists. Appending data.\n";
+      return;
+    }
+    std::cerr << "Table \"" << table_name << "\" exists. Replacing data.\n";
+    global_connection->execute("DROP TABLE " + global_connection->quote_identifier(table_name));
+  }
+  std::string sql = fields.create_table_sql(table_name, temporary_table);
+  if (verbosity > 0) std::cerr << sql << "\n";
+  global_connection->execute(sql);
+}
+
+bool DataImporter::insert_line(const std::string& line) {
+  if (drop_duplicates && !seen_lines.insert(line).second) {
+    if (verbosity > 0) std::cerr << "Dropping duplicate " << line << "\n";
+    return false;
+  }
+  split_fields(line, &line_fields);
+  const std::string& sql = insert_statement();
+  // Swapping hands each value's buffer over without a copy; the split
+  // overwrites line_fields on the next line anyway.
+  insert_values.resize(line_fields.size());
+  for (size_t i = 0; i < line_fields.size(); ++i) insert_values[i].swap(line_fields[i].value);
+  if (verbosity > 1) std::cerr << sql << "\n";
+  global_connection->query_params(sql, insert_values);
+  return true;
+}
+
+// The INSERT text for the names of line_fields.  Consecutive lines of a log
+// usually name the same fields, so the last text is kept and reused.
+const std::string& DataImporter::insert_statement() {
+  bool same_names = insert_names.size() == line_fields.size() && !insert_sql.empty();
+  for (size_t i = 0; same_names && i < line_fields.size(); ++i) {
+    same_names = insert_names[i] == line_fields[i].name;
+  }
+  if (same_names) return insert_sql;
+
+  insert_names.resize(line_fields.size());
+  std::string columns;
+  std::string placeholders;
+  for (size_t i = 0; i < line_fields.size(); ++i) {
+    insert_names[i] = line_fields[i].name;
+    if (i > 0) {
+      columns += ',';
+      placeholders += ',';
+    }
+    columns += global_connection->quote_identifier(line_fields[i].name);
+    placeholders += global_connection->placeholder(static_cast<unsigned>(i));
+  }
+  insert_sql = "INSERT INTO " + global_connection->quote_identifier(table_name) + " (" +
+               columns + ") VALUES (" + placeholders + ")";
+  return insert_sql;
+}
+
+void DataImporter::insert_cached_lines() {
+  create_table();
+  for (const std::string& line : line_cache) {
+    if (insert_line(line)) {
+      ++file_rows;
+      ++total_rows;
+    }
+  }
+}
