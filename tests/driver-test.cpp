@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check-diff.h"
+#include "scratch-dir.h"
 #include "connection.h"
 #include "write-back.h"
 
@@ -57,21 +58,17 @@ LineBuffer process(const std::string& name, const std::string& text, std::string
 class ProcessStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/driver-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
     char* cwd = getcwd(nullptr, 0);
     ASSERT_NE(nullptr, cwd);
     old_cwd = cwd;
     std::free(cwd);
-    ASSERT_EQ(0, chdir(dir.c_str()));
+    ASSERT_EQ(0, chdir(scratch.path.c_str()));
   }
   void TearDown() override {
     ASSERT_EQ(0, chdir(old_cwd.c_str()));
-    ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
     forced_file_type.clear();
   }
-  std::string dir;
+  ScratchDir scratch{"driver-test"};
   std::string old_cwd;
 };
 
@@ -198,12 +195,6 @@ TEST(Driver, LineDifferences) {
 
 class WriteBackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/write-back-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-  }
-  void TearDown() override { ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str())); }
 
   void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -222,7 +213,8 @@ class WriteBackTest : public ::testing::Test {
     return n - 1;  // the count file itself
   }
 
-  std::string dir;
+  ScratchDir scratch{"write-back-test"};
+  const std::string& dir = scratch.path;
 };
 
 TEST_F(WriteBackTest, ReplacesTheDocumentKeepingItsModeAndLinks) {

@@ -1,4 +1,5 @@
 #include "file-glob.h"
+#include "scratch-dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,13 +16,6 @@ const int kImporterFlags = FILEGLOB_KEEP_UNMATCHED | FILEGLOB_SKIP_DOTS;
 
 class FileGlobTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/file-glob-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root = pattern;
-  }
-  void TearDown() override { ASSERT_EQ(0, std::system(("rm -rf '" + root + "'").c_str())); }
-
   void touch(const std::string& relative) { std::ofstream(root + "/" + relative) << "x\n"; }
   void make_dir(const std::string& relative) {
     ASSERT_EQ(0, mkdir((root + "/" + relative).c_str(), 0755));
@@ -38,7 +32,8 @@ class FileGlobTest : public ::testing::Test {
     return out;
   }
 
-  std::string root;
+  ScratchDir scratch{"file-glob-test"};
+  const std::string& root = scratch.path;
 };
 
 using Names = std::vector<std::string>;
