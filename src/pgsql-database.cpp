@@ -1,1 +1,148 @@
-// PostgreSQL back end: built into the full binary only.
+#include "pgsql-database.h"
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "conninfo-mask.h"
+
+PgSqlDatabase::~PgSqlDatabase() { PQfinish(conn); }
+
+bool PgSqlDatabase::initialize(const std::string& params) {
+  std::cerr << "Connecting to PostgreSQL database \"" << mask_password(params) << "\"."
+            << std::endl;
+  conn = PQconnectdb(params.c_str());
+  if (PQstatus(conn) == CONNECTION_OK) return true;
+  // libpq's text usually ends in a line feed of its own.
+  std::cerr << "Connection to PostgreSQL failed: " << errmsg() << std::endl;
+  return false;
+}
+
+std::string PgSqlDatabase::placeholder(unsigned index) {
+  std::ostringstream out;
+  out << '$' << index + 1;
+  return out.str();
+}
+
+std::string PgSqlDatabase::quote_identifier(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+bool PgSqlDatabase::execute(const std::string& sql) {
+  PGresult* res = PQexec(conn, sql.c_str());
+  ExecStatusType status = PQresultStatus(res);
+  PQclear(res);
+  if (status == PGRES_COMMAND_OK) return true;
+  if (status == PGRES_TUPLES_OK) {
+    std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
+    return true;
+  }
+  std::ostringstream message;
+  message << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : "
+          << errmsg();
+  throw std::runtime_error(message.str());
+}
+
+// The object is in a handle only once its constructor has succeeded; a
+// throwing constructor has already released its result.
+SqlQueryHandle PgSqlDatabase::query(const std::string& sql) {
+  return SqlQueryHandle(new PgSqlQuery(this, sql));
+}
+
+SqlQueryHandle PgSqlDatabase::query_params(const std::string& sql,
+                                           const std::vector<std::string>& params) {
+  return SqlQueryHandle(new PgSqlQuery(this, sql, params));
+}
+
+bool PgSqlDatabase::exist_table(const std::string& table) {
+  std::vector<std::string> params(1, table);
+  PgSqlQuery count(this, "SELECT COUNT(*) FROM pg_tables WHERE tablename = $1", params);
+  if (!count.step()) throw std::runtime_error("exist_table() failed.");
+  return count.text(0) != "0";
+}
+
+const char* PgSqlDatabase::errmsg() { return PQerrorMessage(conn); }
+
+PgSqlQuery::PgSqlQuery(PgSqlDatabase* database, const std::string& sql)
+    : SqlQueryImpl(sql), database(database), res(nullptr), cur_row(-1) {
+  res = PQexec(database->connection(), sql.c_str());
+  check_ran();
+}
+
+PgSqlQuery::PgSqlQuery(PgSqlDatabase* database, const std::string& sql,
+                       const std::vector<std::string>& params)
+    : SqlQueryImpl(sql), database(database), res(nullptr), cur_row(-1) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const std::string& value : params) values.push_back(value.c_str());
+  // libpq copies the values into its request during the call.
+  res = PQexecParams(database->connection(), sql.c_str(), static_cast<int>(values.size()),
+                     nullptr, values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+  check_ran();
+}
+
+PgSqlQuery::~PgSqlQuery() { PQclear(res); }
+
+void PgSqlQuery::check_ran() {
+  // A missing result (no memory, no connection) reads as PGRES_FATAL_ERROR.
+  ExecStatusType status = PQresultStatus(res);
+  if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
+  PQclear(res);
+  res = nullptr;
+  std::ostringstream message;
+  message << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : "
+          << database->errmsg();
+  throw std::runtime_error(message.str());
+}
+
+void PgSqlQuery::require_tuples() {
+  if (PQresultStatus(res) == PGRES_TUPLES_OK) return;
+  std::ostringstream message;
+  message << "SQL query " << sql << "\nDid not return tuples : " << database->errmsg();
+  throw std::runtime_error(message.str());
+}
+
+int PgSqlQuery::num_rows() {
+  require_tuples();
+  return PQntuples(res);
+}
+
+unsigned PgSqlQuery::num_cols() {
+  require_tuples();
+  return static_cast<unsigned>(PQnfields(res));
+}
+
+std::string PgSqlQuery::col_name(unsigned col) {
+  const char* name = PQfname(res, static_cast<int>(col));
+  return name ? std::string(name) : std::string();
+}
+
+bool PgSqlQuery::step() {
+  // Past the end cur_row keeps counting; -1 never reaches the comparison.
+  ++cur_row;
+  return static_cast<unsigned>(cur_row) < static_cast<unsigned>(num_rows());
+}
+
+bool PgSqlQuery::is_null(unsigned col) { return is_null_at(cur_row, col); }
+
+std::string PgSqlQuery::text(unsigned col) { return cell(cur_row, col); }
+
+bool PgSqlQuery::is_null_at(unsigned row, unsigned col) {
+  return PQgetisnull(res, static_cast<int>(row), static_cast<int>(col)) != 0;
+}
+
+std::string PgSqlQuery::text_at(unsigned row, unsigned col) {
+  return cell(static_cast<int>(row), col);
+}
+
+std::string PgSqlQuery::cell(int row, unsigned col) {
+  int length = PQgetlength(res, row, static_cast<int>(col));
+  const char* value = PQgetvalue(res, row, static_cast<int>(col));
+  // A NULL cell reads as "" with length 0.
+  return value ? std::string(value, static_cast<size_t>(length)) : std::string();
+}

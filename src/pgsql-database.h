@@ -1,0 +1,97 @@
+// PostgreSQL back end over libpq; built into the full binary only.
+//
+// A PgSqlQuery holds the complete result of one statement in client
+// memory, so every row is addressable at once and cache_all_rows() has
+// nothing to do.  Differences from the SQLite back end that callers see:
+//  - query() runs every statement of its text; the handle holds the last
+//    one's result.  query_params() takes a single statement.
+//  - execute() of a statement that returns rows prints a warning ending in
+//    "Return TUPLES!!!" on stderr and discards the rows.
+//  - num_rows(), num_cols() and step() on a result without a row set
+//    (INSERT, CREATE, an empty text) throw
+//    "SQL query <sql>\nDid not return tuples : <errmsg>".
+//  - parameter values are copied into the request; a value ends at its
+//    first NUL byte.
+//  - exist_table() counts tables of that name in every schema, temporary
+//    tables and system catalogs included.
+#ifndef DOCWEAVE_PGSQL_DATABASE_H_
+#define DOCWEAVE_PGSQL_DATABASE_H_
+
+#include <string>
+#include <vector>
+
+#include <libpq-fe.h>
+
+#include "sql-database.h"
+
+class PgSqlDatabase : public SqlDatabase {
+ public:
+  PgSqlDatabase() : conn(nullptr) {}
+  // Finishes the connection whether or not it was ever made.
+  ~PgSqlDatabase() override;
+
+  DatabaseType type() override { return DB_PGSQL; }
+  // params is a libpq connection string (keyword/value or URI); empty
+  // takes every setting from libpq's defaults.  The progress line shows
+  // params with any password masked.
+  bool initialize(const std::string& params) override;
+  std::string placeholder(unsigned index) override;
+  std::string quote_identifier(const std::string& name) override;
+  // Throws "SQL query <sql>\nFailed with <status> : <errmsg>" for any
+  // status but PGRES_COMMAND_OK and PGRES_TUPLES_OK.
+  bool execute(const std::string& sql) override;
+  // Throw "SQL query <sql>\nFailed with <status> : <errmsg>" when the
+  // server rejects the statement.
+  SqlQueryHandle query(const std::string& sql) override;
+  SqlQueryHandle query_params(const std::string& sql,
+                              const std::vector<std::string>& params) override;
+  bool exist_table(const std::string& table) override;
+  const char* errmsg() override;
+
+  // The libpq handle; null before initialize(), kept after a failed one.
+  PGconn* connection() { return conn; }
+
+ private:
+  PGconn* conn;
+
+  PgSqlDatabase(const PgSqlDatabase&) = delete;
+  PgSqlDatabase& operator=(const PgSqlDatabase&) = delete;
+};
+
+class PgSqlQuery : public SqlQueryImpl {
+ public:
+  // Both run the statement before returning and throw when it fails.
+  PgSqlQuery(PgSqlDatabase* database, const std::string& sql);
+  PgSqlQuery(PgSqlDatabase* database, const std::string& sql,
+             const std::vector<std::string>& params);
+  ~PgSqlQuery() override;
+
+  int num_rows() override;
+  unsigned num_cols() override;
+  std::string col_name(unsigned col) override;
+  int current_row() override { return cur_row; }
+  // After the last row it keeps returning false while current_row() grows.
+  bool step() override;
+  bool is_null(unsigned col) override;
+  std::string text(unsigned col) override;
+  void cache_all_rows() override {}
+  bool is_null_at(unsigned row, unsigned col) override;
+  // The whole value, NUL bytes included.
+  std::string text_at(unsigned row, unsigned col) override;
+
+ private:
+  PgSqlDatabase* database;  // not owned; supplies the error texts
+  PGresult* res;            // owned
+  int cur_row;
+
+  // Throws unless the statement ran; frees res first so nothing leaks.
+  void check_ran();
+  // Throws the "Did not return tuples" error unless res holds rows.
+  void require_tuples();
+  std::string cell(int row, unsigned col);
+
+  PgSqlQuery(const PgSqlQuery&) = delete;
+  PgSqlQuery& operator=(const PgSqlQuery&) = delete;
+};
+
+#endif  // DOCWEAVE_PGSQL_DATABASE_H_
