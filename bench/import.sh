@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Times `docweave import` of N RESULT lines with 6 mixed fields (integers,
+# reals, short texts) into an SQLite database file against sqlite3's own
+# .import of the same rows as CSV into a file (a table of the same column
+# types, created beforehand), and prints both times, their ratio and
+# docweave's peak memory against the size of its input.
+#
+# usage: bench/import.sh [docweave] [N] [runs]
+#   docweave: the release binary (default build/docweave)
+#   N: number of lines (default 1000000)
+#   runs: how often each import runs; the best time counts (default 3)
+# Bar: time ratio at most 1.5, peak memory under 3 times the input size.
+set -eu
+bin=${1:-build/docweave}
+lines=${2:-1000000}
+runs=${3:-3}
+[ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }
+command -v sqlite3 >/dev/null || { echo "sqlite3 is needed" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 2; }
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# The same rows twice: as RESULT lines and as CSV.
+awk -v n="$lines" 'BEGIN {
+  split("alpha beta gamma delta epsilon zeta eta theta", word, " ")
+  split("node1 node2 node3 node4", host, " ")
+  for (i = 1; i <= n; i++) {
+    run = i % 97; t = (i * 7919 % 100000) / 1000.0; rate = i * 0.125
+    w = word[i % 8 + 1]; h = host[i % 4 + 1]
+    printf "RESULT id=%d run=%d time=%.3f rate=%.3f name=%s host=%s\n", i, run, t, rate, w, h > "data.log"
+    printf "%d,%d,%.3f,%.3f,%s,%s\n", i, run, t, rate, w, h > "data.csv"
+  }
+}'
+schema='CREATE TABLE "t" ("id" BIGINT, "run" BIGINT, "time" DOUBLE PRECISION, "rate" DOUBLE PRECISION, "name" VARCHAR, "host" VARCHAR)'
+
+# Runs "$@" and prints its wall-clock seconds and peak resident kilobytes.
+measure() {
+  /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null 2>run.err ||
+    { echo "failed: $*" >&2; cat run.err >&2; exit 1; }
+  cat time.out
+}
+
+best_docweave="" best_sqlite="" peak=0
+for _ in $(seq "$runs"); do
+  rm -f dw.db sq.db
+  : > dw.db
+  read -r t m < <(measure "$bin" import -D sqlite:dw.db t data.log)
+  [ "$m" -gt "$peak" ] && peak=$m
+  if [ -z "$best_docweave" ] || [ "$(echo "$t < $best_docweave" | bc -l)" = 1 ]; then best_docweave=$t; fi
+
+  sqlite3 sq.db "$schema"
+  read -r t _ < <(measure sqlite3 sq.db -cmd '.mode csv' '.import data.csv t')
+  if [ -z "$best_sqlite" ] || [ "$(echo "$t < $best_sqlite" | bc -l)" = 1 ]; then best_sqlite=$t; fi
+done
+
+rows_dw=$(sqlite3 dw.db 'SELECT count(*) FROM t')
+rows_sq=$(sqlite3 sq.db 'SELECT count(*) FROM t')
+[ "$rows_dw" = "$lines" ] && [ "$rows_sq" = "$lines" ] ||
+  { echo "row counts differ: docweave $rows_dw, sqlite3 $rows_sq, wanted $lines" >&2; exit 1; }
+input_kb=$(( $(stat -c %s data.log) / 1024 ))
+ratio=$(echo "$best_docweave / $best_sqlite" | bc -l)
+memory_ratio=$(echo "$peak / $input_kb" | bc -l)
+
+printf '%-32s %12s\n' "import of $lines lines" "seconds"
+printf '%-32s %12.2f\n' "docweave import" "$best_docweave"
+printf '%-32s %12.2f\n' "sqlite3 .import (CSV)" "$best_sqlite"
+printf '%-32s %12.2f   (bar 1.50)\n' "ratio docweave/sqlite3" "$ratio"
+printf '%-32s %12d\n' "input size (KiB)" "$input_kb"
+printf '%-32s %12d\n' "docweave peak memory (KiB)" "$peak"
+printf '%-32s %12.2f   (bar 3.00)\n' "ratio peak memory/input" "$memory_ratio"
