@@ -1,8 +1,27 @@
 #include "sql-database.h"
 
+#include <sstream>
+#include <stdexcept>
+
 SqlQueryImpl::SqlQueryImpl(const std::string& text) : sql(text) {}
+
 SqlQueryImpl::~SqlQueryImpl() {}
-void SqlQueryImpl::map_column_names() {}
-bool SqlQueryImpl::has_column(const std::string&) { return false; }
-unsigned SqlQueryImpl::column_index(const std::string&) { return 0; }
-std::string SqlQueryImpl::render_text_table() { return std::string(); }
+
+void SqlQueryImpl::map_column_names() {
+  column_map.clear();
+  // Assignment, not insert: with duplicate names the later column wins.
+  for (unsigned i = 0; i < num_cols(); ++i) column_map[col_name(i)] = i;
+}
+
+bool SqlQueryImpl::has_column(const std::string& name) {
+  return column_map.count(name) != 0;
+}
+
+unsigned SqlQueryImpl::column_index(const std::string& name) {
+  std::map<std::string, unsigned>::const_iterator it = column_map.find(name);
+  if (it != column_map.end()) return it->second;
+  std::ostringstream message;
+  message << "SQL query " << sql << "\nColumn " << name
+          << " not found in result!";
+  throw std::runtime_error(message.str());
+}
