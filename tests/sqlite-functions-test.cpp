@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "sqlite-eval-helper.h"
 #include "sqlite-functions-internal.h"
 
 namespace {
@@ -21,141 +22,89 @@ const double kInf = std::numeric_limits<double>::infinity();
 const int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 const int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 
-// What one SQL expression evaluated to: its type and value, or the error.
-struct Outcome {
-  int type = SQLITE_NULL;
-  int64_t integer = 0;
-  double real = 0;
-  std::string error;  // non-empty when the statement failed
-};
-
-class SqlFunctionsTest : public ::testing::Test {
+class SqlFunctionsTest : public SqliteFunctionsFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db_));
-    EXPECT_EQ(0, registerSqlFunctions(db_));
-  }
-  void TearDown() override { sqlite3_close(db_); }
-
-  // The first row's value; an error in any row fails the statement.
   Outcome eval(const std::string& expression) {
-    Outcome outcome;
-    std::string sql = "SELECT " + expression;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      outcome.error = "prepare: " + std::string(sqlite3_errmsg(db_));
-      return outcome;
-    }
-    bool first = true;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      if (!first) continue;
-      first = false;
-      outcome.type = sqlite3_column_type(stmt, 0);
-      outcome.integer = sqlite3_column_int64(stmt, 0);
-      outcome.real = sqlite3_column_double(stmt, 0);
-    }
-    if (rc != SQLITE_DONE) outcome.error = sqlite3_errmsg(db_);
-    sqlite3_finalize(stmt);
-    return outcome;
+    return evalSql(db_, "SELECT " + expression);
   }
-
-  sqlite3* db_ = nullptr;
 };
 
-// One expected outcome; built with the helpers below.
+// One expression and what it gives.
 struct Case {
   const char* expression;
-  int type;
-  int64_t integer;
-  double real;
-  std::string error;
+  Expected expected;
 };
-
-Case Int(const char* e, int64_t v) { return {e, SQLITE_INTEGER, v, 0, ""}; }
-Case Real(const char* e, double v) { return {e, SQLITE_FLOAT, 0, v, ""}; }
-Case Null(const char* e) { return {e, SQLITE_NULL, 0, 0, ""}; }
-Case Error(const char* e, int errnum) {
-  return {e, SQLITE_NULL, 0, 0, std::strerror(errnum)};
-}
 
 void expectCase(const Case& c, const Outcome& got) {
   SCOPED_TRACE(c.expression);
-  EXPECT_EQ(c.error, got.error);
-  if (!c.error.empty()) return;
-  ASSERT_EQ(c.type, got.type);
-  if (c.type == SQLITE_INTEGER) {
-    EXPECT_EQ(c.integer, got.integer);
-  } else if (c.type == SQLITE_FLOAT) {
-    EXPECT_DOUBLE_EQ(c.real, got.real);
-  }
+  expectOutcome(c.expected, got);
 }
 
 TEST_F(SqlFunctionsTest, IntegerAndRealPathsKeepTheirTypes) {
   const Case cases[] = {
-      Real("pi()", kPi),
-      Int("sign(-7)", -1), Int("sign(0)", 0), Int("sign(9223372036854775807)", 1),
-      Real("sign(2.5)", 1.0), Real("sign(-0.1)", -1.0), Real("sign(0.0)", 0.0),
-      Real("sign('abc')", 0.0), Real("sign('-3')", -1.0), Null("sign(NULL)"),
-      Int("square(3)", 9), Int("square(-3)", 9), Real("square(1.5)", 2.25),
-      Real("square('3')", 9.0), Null("square(NULL)"),
+      {"pi()", Real(kPi)},
+      {"sign(-7)", Int(-1)}, {"sign(0)", Int(0)}, {"sign(9223372036854775807)", Int(1)},
+      {"sign(2.5)", Real(1.0)}, {"sign(-0.1)", Real(-1.0)}, {"sign(0.0)", Real(0.0)},
+      {"sign('abc')", Real(0.0)}, {"sign('-3')", Real(-1.0)}, {"sign(NULL)", Null()},
+      {"square(3)", Int(9)}, {"square(-3)", Int(9)}, {"square(1.5)", Real(2.25)},
+      {"square('3')", Real(9.0)}, {"square(NULL)", Null()},
       // The integer square wraps modulo 2^64.
-      Int("square(4294967296)", 0),
-      Int("square(3037000500)", -9223372036709301616),
-      Int("square(-9223372036854775808)", 0),
+      {"square(4294967296)", Int(0)},
+      {"square(3037000500)", Int(-9223372036709301616)},
+      {"square(-9223372036854775808)", Int(0)},
       // ceil and floor always give an INTEGER, replacing SQLite's own
       // functions of the same names, which give a REAL.
-      Int("ceil(2.1)", 3), Int("floor(-2.1)", -3), Int("ceil(-0.5)", 0),
-      Int("ceil(5)", 5), Int("floor(5)", 5), Int("floor('2.7')", 2),
-      Int("ceil('abc')", 0), Int("floor(9223372036854775807)", kInt64Max),
-      Null("ceil(NULL)"), Null("floor(NULL)"),
+      {"ceil(2.1)", Int(3)}, {"floor(-2.1)", Int(-3)}, {"ceil(-0.5)", Int(0)},
+      {"ceil(5)", Int(5)}, {"floor(5)", Int(5)}, {"floor('2.7')", Int(2)},
+      {"ceil('abc')", Int(0)}, {"floor(9223372036854775807)", Int(kInt64Max)},
+      {"ceil(NULL)", Null()}, {"floor(NULL)", Null()},
       // Beyond the 64-bit range they saturate.
-      Int("ceil(9.3e18)", kInt64Max), Int("floor(-9.3e18)", kInt64Min),
-      Int("ceil(1e999)", kInt64Max), Int("floor(-1e999)", kInt64Min),
-      Int("floor(9223372036854775807.0)", kInt64Max),
-      Int("floor(-9223372036854775808.0)", kInt64Min),
+      {"ceil(9.3e18)", Int(kInt64Max)}, {"floor(-9.3e18)", Int(kInt64Min)},
+      {"ceil(1e999)", Int(kInt64Max)}, {"floor(-1e999)", Int(kInt64Min)},
+      {"floor(9223372036854775807.0)", Int(kInt64Max)},
+      {"floor(-9223372036854775808.0)", Int(kInt64Min)},
   };
   for (const Case& c : cases) expectCase(c, eval(c.expression));
 }
 
 TEST_F(SqlFunctionsTest, RealFunctions) {
   const Case cases[] = {
-      Real("sqrt(4)", 2.0), Real("sqrt('16')", 4.0),
-      Real("exp(0)", 1.0), Real("exp(1)", std::exp(1.0)),
-      Real("log(8)", std::log(8.0)), Real("ln(8)", std::log(8.0)),
-      Real("log10(1000)", 3.0), Real("log(2, 8)", 3.0), Real("log(10, 0.01)", -2.0),
-      Real("power(2, 10)", 1024.0), Real("power(2.5, 2)", 6.25),
-      Real("power(4, 0.5)", 2.0),
-      Real("atan2(1, 0)", kPi / 2), Real("atn2(1, 0)", kPi / 2),
-      Real("atan2(0, -1)", kPi), Real("atan2(0, 0)", 0.0),
-      Real("degrees(pi())", 180.0), Real("radians(180)", kPi),
-      Real("degrees(1)", 180 / kPi),
-      Real("cos(0)", 1.0), Real("sin(0)", 0.0), Real("tan(1)", std::tan(1.0)),
-      Real("acos(1)", 0.0), Real("asin(1)", kPi / 2), Real("atan(1)", kPi / 4),
-      Real("acosh(1)", 0.0), Real("asinh(0)", 0.0), Real("atanh(0.5)", std::atanh(0.5)),
-      Real("cosh(0)", 1.0), Real("sinh(1)", std::sinh(1.0)), Real("tanh(1)", std::tanh(1.0)),
-      Real("cot(1)", 1.0 / std::tan(1.0)), Real("coth(1)", 1.0 / std::tanh(1.0)),
+      {"sqrt(4)", Real(2.0)}, {"sqrt('16')", Real(4.0)},
+      {"exp(0)", Real(1.0)}, {"exp(1)", Real(std::exp(1.0))},
+      {"log(8)", Real(std::log(8.0))}, {"ln(8)", Real(std::log(8.0))},
+      {"log10(1000)", Real(3.0)}, {"log(2, 8)", Real(3.0)}, {"log(10, 0.01)", Real(-2.0)},
+      {"power(2, 10)", Real(1024.0)}, {"power(2.5, 2)", Real(6.25)},
+      {"power(4, 0.5)", Real(2.0)},
+      {"atan2(1, 0)", Real(kPi / 2)}, {"atn2(1, 0)", Real(kPi / 2)},
+      {"atan2(0, -1)", Real(kPi)}, {"atan2(0, 0)", Real(0.0)},
+      {"degrees(pi())", Real(180.0)}, {"radians(180)", Real(kPi)},
+      {"degrees(1)", Real(180 / kPi)},
+      {"cos(0)", Real(1.0)}, {"sin(0)", Real(0.0)}, {"tan(1)", Real(std::tan(1.0))},
+      {"acos(1)", Real(0.0)}, {"asin(1)", Real(kPi / 2)}, {"atan(1)", Real(kPi / 4)},
+      {"acosh(1)", Real(0.0)}, {"asinh(0)", Real(0.0)}, {"atanh(0.5)", Real(std::atanh(0.5))},
+      {"cosh(0)", Real(1.0)}, {"sinh(1)", Real(std::sinh(1.0))}, {"tanh(1)", Real(std::tanh(1.0))},
+      {"cot(1)", Real(1.0 / std::tan(1.0))}, {"coth(1)", Real(1.0 / std::tanh(1.0))},
       // The reciprocal comes after the error test: infinite, not an error.
-      Real("cot(0)", kInf), Real("coth(0)", kInf),
+      {"cot(0)", Real(kInf)}, {"coth(0)", Real(kInf)},
       // log to base 1 divides by zero without a math error.
-      Real("log(1, 8)", kInf),
+      {"log(1, 8)", Real(kInf)},
   };
   for (const Case& c : cases) expectCase(c, eval(c.expression));
 }
 
 TEST_F(SqlFunctionsTest, MathErrorsFailWithTheRuntimeText) {
   const Case cases[] = {
-      Error("sqrt(-1)", EDOM), Error("acos(2)", EDOM), Error("asin(-1.5)", EDOM),
-      Error("acosh(0.5)", EDOM), Error("log(-1)", EDOM), Error("ln(0)", ERANGE),
-      Error("log10(0)", ERANGE), Error("atanh(1)", ERANGE),
-      Error("exp(1000)", ERANGE), Error("cosh(1000)", ERANGE),
-      Error("sinh(1000)", ERANGE), Error("power(10, 400)", ERANGE),
-      Error("power(-8, 0.5)", EDOM), Error("power(0, -1)", ERANGE),
-      Error("log(2, -8)", EDOM), Error("log(-2, 8)", EDOM),
-      Error("cos(1e999)", EDOM), Error("tan(-1e999)", EDOM),
-      Error("cot(1e999)", EDOM),
+      {"sqrt(-1)", Error(EDOM)}, {"acos(2)", Error(EDOM)}, {"asin(-1.5)", Error(EDOM)},
+      {"acosh(0.5)", Error(EDOM)}, {"log(-1)", Error(EDOM)}, {"ln(0)", Error(ERANGE)},
+      {"log10(0)", Error(ERANGE)}, {"atanh(1)", Error(ERANGE)},
+      {"exp(1000)", Error(ERANGE)}, {"cosh(1000)", Error(ERANGE)},
+      {"sinh(1000)", Error(ERANGE)}, {"power(10, 400)", Error(ERANGE)},
+      {"power(-8, 0.5)", Error(EDOM)}, {"power(0, -1)", Error(ERANGE)},
+      {"log(2, -8)", Error(EDOM)}, {"log(-2, 8)", Error(EDOM)},
+      {"cos(1e999)", Error(EDOM)}, {"tan(-1e999)", Error(EDOM)},
+      {"cot(1e999)", Error(EDOM)},
       // An error in a later row fails the whole statement.
-      Error("sqrt(x) FROM (SELECT 4 AS x UNION ALL SELECT -4)", EDOM),
+      {"sqrt(x) FROM (SELECT 4 AS x UNION ALL SELECT -4)", Error(EDOM)},
   };
   for (const Case& c : cases) expectCase(c, eval(c.expression));
 }
@@ -169,13 +118,13 @@ TEST_F(SqlFunctionsTest, AnyNullArgumentGivesNull) {
       "sqrt(NULL)", "log(NULL, 8)", "log(2, NULL)", "power(NULL, 2)",
       "power(2, NULL)", "atan2(NULL, 1)", "atn2(1, NULL)",
   };
-  for (const char* e : expressions) expectCase(Null(e), eval(e));
+  for (const char* e : expressions) expectCase({e, Null()}, eval(e));
 }
 
 TEST_F(SqlFunctionsTest, ErrnoFromAnEarlierCallDoesNotLeak) {
   errno = EDOM;
-  expectCase(Real("sqrt(9)", 3.0), eval("sqrt(9)"));
-  expectCase(Real("power(3, 2)", 9.0), eval("power(3, 2)"));
+  expectCase({"sqrt(9)", Real(3.0)}, eval("sqrt(9)"));
+  expectCase({"power(3, 2)", Real(9.0)}, eval("power(3, 2)"));
 }
 
 // The functions of the connection that SQLite does not count as built in.
