@@ -1,5 +1,77 @@
 #include "latex.h"
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+#include "connection.h"
+#include "directive-scan.h"
+#include "latex-handlers.h"
 #include "line-buffer.h"
 
-void process_latex(const std::string&, LineBuffer&) {}
+void process_latex(const std::string&, LineBuffer& buffer) {
+  LatexProcessor processor;
+  processor.process(buffer);
+}
+
+void LatexProcessor::process(LineBuffer& buffer) {
+  lines = &buffer;
+  scan_directives(buffer, kLatexComments,
+                  [this](const Directive& directive) { return dispatch(directive); });
+}
+
+namespace {
+
+bool is_latex_keyword(const std::string& keyword) {
+  static const char* const kKeywords[] = {"SQL",  "IMPORT-DATA", "CONNECT",
+                                          "TEXTTABLE", "PLOT", "MULTIPLOT",
+                                          "TABULAR", "TABTABLE", "DEFMACRO"};
+  return std::find(std::begin(kKeywords), std::end(kKeywords), keyword) != std::end(kKeywords);
+}
+
+}  // namespace
+
+bool LatexProcessor::dispatch(const Directive& d) {
+  const std::string& keyword = d.keyword;
+  if (!is_latex_keyword(keyword)) {
+    report_unknown_keyword(keyword);
+    return true;
+  }
+  echo_directive(d, kLatexComments);
+  if (keyword == "SQL") {
+    process_sql(d.line, d.indent, d.argument);
+  } else if (keyword == "IMPORT-DATA") {
+    // A failed import is reported by the importer; the document goes on.
+    process_import_data(d.line, d.indent, d.text);
+  } else if (keyword == "CONNECT") {
+    if (!process_connect(d.line, d.indent, d.argument)) {
+      throw std::runtime_error("Database connection lost.");
+    }
+  } else if (keyword == "TEXTTABLE") {
+    process_texttable(d.line, d.indent, d.argument);
+  } else if (keyword == "PLOT") {
+    process_plot(d.line, d.indent, d.argument);
+  } else if (keyword == "MULTIPLOT") {
+    process_multiplot(d.line, d.indent, d.text);
+  } else if (keyword == "TABULAR") {
+    process_tabular(d.line, d.indent, d.argument, "TABULAR", " & ", " \\\\",
+                    ".*?\\\\\\\\(.*)");
+  } else if (keyword == "TABTABLE") {
+    process_tabular(d.line, d.indent, d.argument, "TABTABLE", "\t", "", ".*\\t.*()");
+  } else {
+    process_defmacro(d.line, d.indent, d.argument);
+  }
+  return true;
+}
+
+void LatexProcessor::process_sql(unsigned, int, const std::string& statement) {
+  run_sql_directive(statement);
+}
+
+bool LatexProcessor::process_connect(unsigned, int, const std::string& specification) {
+  return connect_database(specification);
+}
+
+int LatexProcessor::process_import_data(unsigned, int, const std::string& text) {
+  return run_import_data(text);
+}

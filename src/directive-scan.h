@@ -1,0 +1,116 @@
+// The directive scan shared by the LaTeX ('%') and gnuplot ('#') processors:
+// how directive comment lines and their continuation lines are read, how a
+// directive is split into keyword and argument, the RANGE switch that -R
+// names control, the echo on stderr, and the handlers of the keywords that
+// both processors carry out alike (SQL, IMPORT-DATA).
+//
+// A directive's first line has `indent` blanks (space or tab, each one
+// counts), then the comment mark, then its text:
+//   "% text"    one line;
+//   "%% text"   continued by the following lines of exactly `indent`
+//               blanks and "%%" (the text after "%%" is appended);
+//   "%%% text"  continued by the following lines of exactly `indent`
+//               blanks and "%" (the text after that first "%" is appended).
+// Continuation texts are appended without a separator; the joined text
+// loses its leading and trailing spaces (tabs stay).
+#ifndef DOCWEAVE_DIRECTIVE_SCAN_H_
+#define DOCWEAVE_DIRECTIVE_SCAN_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class LineBuffer;
+
+// What tells one processor's directives from the other's.
+struct CommentStyle {
+  char mark;                   // '%' or '#'
+  const char* echo_separator;  // written between line number and text
+};
+
+extern const CommentStyle kLatexComments;    // '%', " % "
+extern const CommentStyle kGnuplotComments;  // '#', "# "
+
+struct Directive {
+  // Index of the line after the directive's last line: where a handler's
+  // generated lines begin, and the 1-based number of the last line.
+  unsigned line = 0;
+  // Blanks in front of the first line's mark; generated lines get this
+  // many spaces.
+  int indent = 0;
+  std::string text;     // joined and trimmed
+  std::string keyword;  // leading run of A-Z, '-' and '_' of text
+  // text after the keyword and the one character that follows it; empty
+  // when nothing follows the keyword.
+  std::string argument;
+};
+
+// True when the character may stand in a keyword: 'A'-'Z', '-', '_'.
+bool is_keyword_char(char c);
+// Leading run of keyword characters; empty when text starts otherwise.
+std::string directive_keyword(const std::string& text);
+// text from the second character after keyword on, or empty.
+std::string directive_argument(const std::string& text, const std::string& keyword);
+// Removes ' ' (not tabs) from both ends.
+std::string trim_spaces(const std::string& text);
+
+// Reads the directive that starts at line p.  Returns false, leaving
+// *directive unspecified, when line p's first non-blank character is not
+// the style's mark.
+bool read_directive(const LineBuffer& buffer, int p, const CommentStyle& style,
+                    Directive* directive);
+
+// Writes "<line><separator><text>\n" to stderr and flushes.  The
+// password of a CONNECT directive's connection string is masked.
+void echo_directive(const Directive& directive, const CommentStyle& style);
+
+// Writes "? maybe unknown keyword <keyword>\n" to stderr when the keyword
+// has more than 3 characters and does not begin with '-'.
+void report_unknown_keyword(const std::string& keyword);
+
+// The on/off switch of one document's scan.  It starts on when no -R name
+// is selected.  Any RANGE BEGIN of a selected name turns it on, any RANGE
+// END of a selected name turns it off; ranges do not nest.
+class RangeSwitch {
+ public:
+  RangeSwitch();
+  bool active() const { return active_; }
+  // Carries out a RANGE directive (its keyword is "RANGE"): echoes it when
+  // it switches, reports an unknown range word, ignores a missing word or
+  // name.
+  void handle(const Directive& directive, const CommentStyle& style);
+
+ private:
+  bool active_;
+};
+
+// Called for every directive of an active scan whose keyword is not RANGE.
+// Returns false to stop the scan.
+typedef std::function<bool(const Directive&)> DirectiveDispatch;
+
+// Scans the whole buffer from its first line, re-reading its size before
+// every line, so that the lines a handler writes after its directive are
+// scanned too.  Returns true when dispatch stopped the scan.
+bool scan_directives(LineBuffer& buffer, const CommentStyle& style,
+                     const DirectiveDispatch& dispatch);
+
+// Runs the statement on global_connection, drops the result and logs
+// "SQL command successful.".
+void run_sql_directive(const std::string& statement);
+
+// Cuts text at runs of space, tab, CR and LF; no empty pieces, no quoting.
+std::vector<std::string> split_import_arguments(const std::string& text);
+
+// Runs the importer for a temporary table on the split of the whole
+// directive text (keyword included, standing as the program name) and
+// returns its result.  Its exceptions pass on.
+int run_import_data(const std::string& text);
+
+// Where a handler's old block ends.  From line on, lines whose first
+// non-blank character is not the mark are skipped; the first one whose is
+// decides: when its text after the mark, trimmed of spaces, begins with
+// end_word, returns the index after it, else returns line (insert).  The
+// end of the buffer before any such line also returns line.
+int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word);
+
+#endif  // DOCWEAVE_DIRECTIVE_SCAN_H_

@@ -1,0 +1,273 @@
+// PLOT and MULTIPLOT: the coordinate lists of \addplot commands, filled
+// from query results.
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include <boost/regex.hpp>
+
+#include "connection.h"
+#include "directive-scan.h"
+#include "latex-handlers.h"
+#include "line-buffer.h"
+#include "reformat-format.h"
+#include "shorten.h"
+#include "sql-database.h"
+
+namespace {
+
+// Each pattern is compiled at its first use and kept for the run.
+const boost::regex& plot_line_pattern() {
+  static const boost::regex pattern(
+      R"re([[:blank:]]*(\\addplot.*coordinates \{)[^}]+(\}[^;]*;.*))re");
+  return pattern;
+}
+
+const boost::regex& multiplot_directive_pattern() {
+  static const boost::regex pattern(R"re(MULTIPLOT\(([^)]+)\) (.+))re");
+  return pattern;
+}
+
+const boost::regex& multiplot_line_pattern() {
+  static const boost::regex pattern(
+      R"re([[:blank:]]*(\\addplot.*coordinates \{)[^}]+(\};.*))re");
+  return pattern;
+}
+
+const boost::regex& legend_line_pattern() {
+  static const boost::regex pattern(R"re([[:blank:]]*(\\addlegendentry\{).*(\};.*))re");
+  return pattern;
+}
+
+// " (x,y)" for one point; every value through shorten_number.
+void append_point(std::string* coordinates, const std::vector<std::string>& values) {
+  *coordinates += " (";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) *coordinates += ',';
+    *coordinates += shorten_number(values[i]);
+  }
+  *coordinates += ')';
+}
+
+// The group names of "a, b,c": pieces between commas, trimmed; a comma at
+// the very end adds no piece.
+std::vector<std::string> split_group_names(const std::string& groups) {
+  std::vector<std::string> names;
+  size_t begin = 0;
+  while (begin < groups.size()) {
+    size_t comma = groups.find(',', begin);
+    if (comma == std::string::npos) comma = groups.size();
+    names.push_back(trim_spaces(groups.substr(begin, comma - begin)));
+    begin = comma + 1;
+  }
+  return names;
+}
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string replace_all(const std::string& text, const std::string& from,
+                        const std::string& to) {
+  std::string result;
+  size_t begin = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, begin)) {
+    result.append(text, begin, at - begin);
+    result += to;
+    begin = at + from.size();
+  }
+  result.append(text, begin, std::string::npos);
+  return result;
+}
+
+enum LegendSource { LEGEND_GROUPS, LEGEND_TITLE, LEGEND_PTITLE };
+
+// What one MULTIPLOT directive asks for.
+struct MultiplotRequest {
+  std::vector<std::string> groups;
+  LegendSource legend = LEGEND_GROUPS;
+  std::string query;  // with MULTIPLOT replaced by the group list
+};
+
+MultiplotRequest parse_multiplot(const std::string& text) {
+  boost::smatch match;
+  if (!boost::regex_match(text, match, multiplot_directive_pattern())) {
+    throw std::runtime_error("MULTIPLOT() requires group column list.");
+  }
+  MultiplotRequest request;
+  std::string group_text = match[1].str();
+  request.groups = split_group_names(group_text);
+  std::string& last = request.groups.back();
+  std::string suffix;
+  if (ends_with(last, "|title")) {
+    suffix = "|title";
+    request.legend = LEGEND_TITLE;
+  } else if (ends_with(last, "|ptitle")) {
+    suffix = "|ptitle";
+    request.legend = LEGEND_PTITLE;
+  }
+  if (!suffix.empty()) {
+    last.erase(last.size() - suffix.size());
+    group_text.erase(group_text.rfind(suffix));
+  }
+  request.query = replace_all(match[2].str(), "MULTIPLOT", group_text);
+  return request;
+}
+
+// Column positions, checked in the order the messages are listed.
+struct MultiplotColumns {
+  unsigned x = 0;
+  unsigned y = 0;
+  unsigned title = 0;
+  std::vector<unsigned> groups;
+};
+
+MultiplotColumns find_columns(SqlQueryImpl& result, const MultiplotRequest& request) {
+  std::ostringstream message;
+  message << "MULTIPLOT failed: ";
+  if (!result.has_column("x")) {
+    message << "result contains no 'x' column.";
+  } else if (!result.has_column("y")) {
+    message << "result contains no 'y' column.";
+  } else if (request.legend == LEGEND_TITLE && !result.has_column("title")) {
+    message << "title mark set but result contains no 'title' column.";
+  } else if (request.legend == LEGEND_PTITLE && !result.has_column("ptitle")) {
+    message << "ptitle mark set but result contains no 'ptitle' column.";
+  } else {
+    for (const std::string& name : request.groups) {
+      if (!result.has_column(name)) {
+        message << "result contains no '" << name
+                << "' column, which is a MULTIPLOT group field.";
+        throw std::runtime_error(message.str());
+      }
+    }
+    MultiplotColumns columns;
+    columns.x = result.column_index("x");
+    columns.y = result.column_index("y");
+    if (request.legend == LEGEND_TITLE) columns.title = result.column_index("title");
+    if (request.legend == LEGEND_PTITLE) columns.title = result.column_index("ptitle");
+    for (const std::string& name : request.groups) {
+      columns.groups.push_back(result.column_index(name));
+    }
+    return columns;
+  }
+  throw std::runtime_error(message.str());
+}
+
+struct Series {
+  std::string coordinates;
+  std::string legend;
+};
+
+std::string series_legend(SqlQueryImpl& result, const MultiplotRequest& request,
+                          const MultiplotColumns& columns,
+                          const std::vector<std::string>& values) {
+  if (request.legend == LEGEND_TITLE) return latex_escape_text(result.text(columns.title));
+  if (request.legend == LEGEND_PTITLE) return result.text(columns.title);
+  std::string legend;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) legend += ',';
+    legend += latex_escape_text(request.groups[i]) + "=" + latex_escape_text(values[i]);
+  }
+  return legend;
+}
+
+// Consecutive rows with equal group values form one series; rows with a
+// NULL x or y are skipped with a warning.
+std::vector<Series> read_series(SqlQueryImpl& result, const MultiplotRequest& request,
+                                const MultiplotColumns& columns) {
+  std::vector<Series> series;
+  std::vector<std::string> current;
+  while (result.step()) {
+    const char* null_column = result.is_null(columns.x)   ? "x"
+                              : result.is_null(columns.y) ? "y"
+                                                          : nullptr;
+    if (null_column) {
+      std::cerr << "MULTIPLOT warning: '" << null_column << "' is NULL in row "
+                << result.current_row() << "." << std::endl;
+      continue;
+    }
+    std::vector<std::string> values;
+    for (unsigned column : columns.groups) values.push_back(result.text(column));
+    if (series.empty() || values != current) {
+      current = values;
+      series.push_back(Series{std::string(), series_legend(result, request, columns, values)});
+    }
+    append_point(&series.back().coordinates, {result.text(columns.x), result.text(columns.y)});
+  }
+  return series;
+}
+
+bool matches(const LineBuffer& buffer, int i, const boost::regex& pattern,
+             boost::smatch* match) {
+  return i < buffer.size() && boost::regex_match(buffer[i], *match, pattern);
+}
+
+}  // namespace
+
+void LatexProcessor::process_plot(unsigned line, int indent, const std::string& query) {
+  std::string coordinates;
+  {
+    SqlQueryHandle result = global_connection->query(query);
+    const unsigned count = result->num_cols();
+    while (result->step()) {
+      std::vector<std::string> values;
+      for (unsigned c = 0; c < count; ++c) values.push_back(result->text(c));
+      append_point(&coordinates, values);
+    }
+  }
+  const int begin = static_cast<int>(line);
+  boost::smatch match;
+  if (matches(*lines, begin, plot_line_pattern(), &match)) {
+    lines->replace_text(begin, begin + 1, indent,
+                        match[1].str() + coordinates + " " + match[2].str(), "PLOT");
+  } else {
+    lines->replace_text(begin, begin, indent, "\\addplot coordinates {" + coordinates + " };",
+                        "PLOT");
+  }
+}
+
+void LatexProcessor::process_multiplot(unsigned line, int indent, const std::string& text) {
+  const MultiplotRequest request = parse_multiplot(text);
+  std::vector<Series> series;
+  {
+    SqlQueryHandle result = global_connection->query(request.query);
+    result->map_column_names();
+    const MultiplotColumns columns = find_columns(*result, request);
+    series = read_series(*result, request, columns);
+  }
+  if (global_verbosity > 0) {
+    for (const Series& s : series) {
+      std::cerr << "coordinates {" << s.coordinates << " }legend {" << s.legend << " }";
+    }
+  }
+
+  // Refresh the old run of plot lines, each with the legend line below it,
+  // then drop the surplus ones or add the missing ones.
+  std::string output;
+  const int begin = static_cast<int>(line);
+  int i = begin;
+  size_t s = 0;
+  boost::smatch plot;
+  boost::smatch legend;
+  while (matches(*lines, i, multiplot_line_pattern(), &plot)) {
+    const bool has_legend = matches(*lines, i + 1, legend_line_pattern(), &legend);
+    if (s < series.size()) {
+      output += plot[1].str() + series[s].coordinates + " " + plot[2].str() + "\n";
+      if (has_legend) {
+        output += legend[1].str() + series[s].legend + legend[2].str() + "\n";
+      } else {
+        output += "\\addlegendentry{" + series[s].legend + "};\n";
+      }
+      ++s;
+    }
+    i += has_legend ? 2 : 1;
+  }
+  for (; s < series.size(); ++s) {
+    output += "\\addplot coordinates {" + series[s].coordinates + " };\n";
+    output += "\\addlegendentry{" + series[s].legend + "};\n";
+  }
+  lines->replace_text(begin, i, indent, output, "MULTIPLOT");
+}
