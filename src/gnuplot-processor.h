@@ -17,6 +17,7 @@
 #include <vector>
 
 class LineBuffer;
+struct Directive;
 
 // One data set that the plot command is to show.
 struct PlotBlock {
@@ -34,6 +35,9 @@ class GnuplotProcessor {
 
   // True when the scan stopped at a failed CONNECT or IMPORT-DATA.
   bool scan_directives();
+
+  // Echoes and carries out one directive of an active scan; false stops it.
+  bool dispatch(const Directive& directive);
 
   void process_sql(unsigned line, int indent, const std::string& statement);
   bool process_connect(unsigned line, int indent, const std::string& specification);

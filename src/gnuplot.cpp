@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "connection.h"
-#include "data-importer.h"
+#include "directive-scan.h"
 #include "gnuplot-datafile.h"
 #include "gnuplot-processor.h"
 #include "line-buffer.h"
@@ -42,15 +42,39 @@ void GnuplotProcessor::process(const std::string& name, LineBuffer& buffer) {
   data_stream.reset();
 }
 
+bool GnuplotProcessor::scan_directives() {
+  return ::scan_directives(*lines, kGnuplotComments, [this](const Directive& directive) {
+    return dispatch(directive);
+  });
+}
+
+bool GnuplotProcessor::dispatch(const Directive& directive) {
+  const std::string& keyword = directive.keyword;
+  if (keyword != "SQL" && keyword != "IMPORT-DATA" && keyword != "CONNECT" &&
+      keyword != "PLOT" && keyword != "MULTIPLOT" && keyword != "MACRO") {
+    report_unknown_keyword(keyword);
+    return true;
+  }
+  echo_directive(directive, kGnuplotComments);
+  const unsigned line = directive.line;
+  const int indent = directive.indent;
+  if (keyword == "SQL") process_sql(line, indent, directive.argument);
+  if (keyword == "IMPORT-DATA") return process_import_data(line, indent, directive.text) == 0;
+  if (keyword == "CONNECT") return process_connect(line, indent, directive.argument);
+  if (keyword == "PLOT") process_plot(line, indent, directive.argument);
+  if (keyword == "MULTIPLOT") process_multiplot(line, indent, directive.text);
+  if (keyword == "MACRO") process_macro(line, indent, directive.argument);
+  return true;
+}
+
 void GnuplotProcessor::process_sql(unsigned, int, const std::string& statement) {
-  SqlQueryHandle result = global_connection->query(statement);
-  std::cerr << "SQL command successful." << std::endl;
+  run_sql_directive(statement);
 }
 
 bool GnuplotProcessor::process_connect(unsigned, int, const std::string& specification) {
   return connect_database(specification);
 }
 
-// Placeholder until the shared directive scan lands.
-bool GnuplotProcessor::scan_directives() { return false; }
-int GnuplotProcessor::process_import_data(unsigned, int, const std::string&) { return 0; }
+int GnuplotProcessor::process_import_data(unsigned, int, const std::string& text) {
+  return run_import_data(text);
+}
