@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -206,11 +208,14 @@ class WriteBackTest : public ::testing::Test {
     return text.str();
   }
   int entries_in_dir() {
-    std::string count = dir + "/.count";
-    std::system(("ls -A '" + dir + "' | wc -l > '" + count + "'").c_str());
-    int n = std::stoi(read_file(count));
-    unlink(count.c_str());
-    return n - 1;  // the count file itself
+    int count = 0;
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return -1;
+    while (struct dirent* entry = readdir(listing)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++count;
+    }
+    closedir(listing);
+    return count;
   }
 
   ScratchDir scratch{"write-back-test"};
