@@ -1,0 +1,3 @@
+# CONNECT nosuch:whatever
+# SQL SELECT 1
+# MACRO SELECT 1 AS a

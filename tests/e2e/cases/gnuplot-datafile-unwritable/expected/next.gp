@@ -1,0 +1,2 @@
+# MACRO SELECT 2 AS b
+b = 2

@@ -1,0 +1,2 @@
+# SQL CREATE TABLE t (a)
+# MACRO SELECT 1 AS a

@@ -1,0 +1,3 @@
+# PLOT SELECT 1, 2
+plot \
+    'stdin-data.txt' index 0 with linespoints
