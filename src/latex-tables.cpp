@@ -1,9 +1,149 @@
-// TABULAR, TABTABLE and DEFMACRO: recognised; their blocks are not written
-// yet.
+// TABULAR, TABTABLE and DEFMACRO: query results written as table rows or
+// macro definitions, cells formatted by an optional REFORMAT clause, and
+// the block of an earlier run found again and replaced.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/regex.hpp>
+
+#include "connection.h"
 #include "latex-handlers.h"
+#include "line-buffer.h"
+#include "reformat.h"
+#include "shorten.h"
+#include "sql-database.h"
 
-void LatexProcessor::process_tabular(unsigned, int, const std::string&, const std::string&,
-                                     const std::string&, const std::string&,
-                                     const std::string&) {}
+namespace {
 
-void LatexProcessor::process_defmacro(unsigned, int, const std::string&) {}
+// Patterns are compiled once per process, at their first use.
+const boost::regex& cached_regex(const std::string& pattern) {
+  static std::map<std::string, boost::regex> compiled;
+  auto found = compiled.find(pattern);
+  if (found == compiled.end()) found = compiled.emplace(pattern, boost::regex(pattern)).first;
+  return found->second;
+}
+
+// \def lines of an earlier run.  An empty body counts too, so that a NULL
+// or empty value does not cut the old block short.
+const boost::regex& defmacro_line() {
+  static const boost::regex pattern("[[:blank:]]*\\\\def\\\\[^{]+\\{[^}]*\\}.*");
+  return pattern;
+}
+
+// A query result with its clause applied: the query without the clause,
+// run and read whole, the extremes known.
+struct FormattedResult {
+  TableFormat format;
+  SqlQueryHandle result;
+  int rows = 0;
+  unsigned cols = 0;
+
+  explicit FormattedResult(std::string& query) {
+    format.parse_clause(query);
+    result = global_connection->query(query);
+    result->cache_all_rows();
+    format.collect_extremes(result);
+    rows = result->num_rows() > 0 ? result->num_rows() : 0;
+    cols = result->num_cols();
+  }
+
+  std::string cell(int row, unsigned col) const {
+    unsigned r = static_cast<unsigned>(row);
+    return format.format_cell(r, col, result->text_at(r, col));
+  }
+};
+
+// Every row as one line: cells right-aligned to their column's widest
+// cell, cell_sep between them, row_end after the last.
+std::vector<std::string> table_rows(const FormattedResult& table, const std::string& cell_sep,
+                                    const std::string& row_end) {
+  // Formatting is pure: each cell is formatted once and kept for both the
+  // width pass and the line pass.
+  std::vector<std::string> cells;
+  cells.reserve(static_cast<size_t>(table.rows) * table.cols);
+  std::vector<size_t> widths(table.cols, 0);
+  for (int r = 0; r < table.rows; ++r) {
+    for (unsigned c = 0; c < table.cols; ++c) {
+      cells.push_back(table.cell(r, c));
+      if (cells.back().size() > widths[c]) widths[c] = cells.back().size();
+    }
+  }
+  std::vector<std::string> lines;
+  lines.reserve(table.rows);
+  size_t next = 0;
+  for (int r = 0; r < table.rows; ++r) {
+    std::string line;
+    for (unsigned c = 0; c < table.cols; ++c, ++next) {
+      if (c > 0) line += cell_sep;
+      line.append(widths[c] - cells[next].size(), ' ');
+      line += cells[next];
+    }
+    line += row_end;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Index of the first line from line on whose first non-blank character is
+// '%'; the number of lines when there is none.
+int first_comment_line(const LineBuffer& buffer, int line) {
+  for (int i = line; i < buffer.size(); ++i) {
+    const std::string& text = buffer[i];
+    std::string::size_type first = text.find_first_not_of(" \t");
+    if (first != std::string::npos && text[first] == '%') return i;
+  }
+  return line < buffer.size() ? buffer.size() : line;
+}
+
+// Appends to each new row what followed the row end on the old row at the
+// same position (a rule command, say), as long as the old rows match
+// line_regex.  Old rows are lines [line, end).
+void carry_tails(const LineBuffer& buffer, int line, int end, const std::string& line_regex,
+                 std::vector<std::string>& rows) {
+  if (rows.empty() || line >= end) return;
+  const boost::regex& pattern = cached_regex(line_regex);
+  for (size_t i = 0; i < rows.size() && line + static_cast<int>(i) < end; ++i) {
+    boost::smatch match;
+    if (!boost::regex_match(buffer[line + static_cast<int>(i)], match, pattern)) return;
+    if (match.size() > 1 && match[1].matched) rows[i] += match[1].str();
+  }
+}
+
+}  // namespace
+
+void LatexProcessor::process_tabular(unsigned line, int indent, const std::string& query,
+                                     const std::string& name, const std::string& cell_sep,
+                                     const std::string& row_end, const std::string& line_regex) {
+  std::string sql = query;
+  FormattedResult table(sql);
+  std::vector<std::string> block = table_rows(table, cell_sep, row_end);
+  const std::string end_line = shorten_for_comment("% END " + name + " " + sql);
+
+  const int begin = static_cast<int>(line);
+  const int k = first_comment_line(*lines, begin);
+  int replace_end = begin;
+  if (k < lines->size() &&
+      boost::regex_match((*lines)[k], cached_regex("[[:blank:]]*% END " + name + " .*"))) {
+    carry_tails(*lines, begin, k, line_regex, block);
+    replace_end = k + 1;
+  }
+  block.push_back(end_line);
+  lines->replace_indented(begin, replace_end, indent, block, name);
+}
+
+void LatexProcessor::process_defmacro(unsigned line, int indent, const std::string& query) {
+  std::string sql = query;
+  FormattedResult table(sql);
+  std::string text;
+  if (table.rows > 0) {
+    for (unsigned c = 0; c < table.cols; ++c) {
+      if (c > 0) text += '\n';
+      text += "\\def\\" + shorten_number(table.result->col_name(c)) + "{" + table.cell(0, c) + "}";
+    }
+  }
+  const int begin = static_cast<int>(line);
+  int end = begin;
+  while (end < lines->size() && boost::regex_match((*lines)[end], defmacro_line())) ++end;
+  lines->replace_text(begin, end, indent, text, "DEFMACRO");
+}
