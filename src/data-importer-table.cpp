@@ -26,10 +26,9 @@ bool DataImporter::insert_line(const std::string& line) {
   }
   split_fields(line, &line_fields);
   const std::string& sql = insert_statement();
-  // Swapping hands each value's buffer over without a copy; the split
-  // overwrites line_fields on the next line anyway.
+  // Assigning keeps each value string's buffer from row to row.
   insert_values.resize(line_fields.size());
-  for (size_t i = 0; i < line_fields.size(); ++i) insert_values[i].swap(line_fields[i].value);
+  for (size_t i = 0; i < line_fields.size(); ++i) insert_values[i].assign(line_fields[i].value);
   if (verbosity > 1) std::cerr << sql << "\n";
   global_connection->query_params(sql, insert_values);
   return true;
@@ -40,7 +39,7 @@ bool DataImporter::insert_line(const std::string& line) {
 const std::string& DataImporter::insert_statement() {
   bool same_names = insert_names.size() == line_fields.size() && !insert_sql.empty();
   for (size_t i = 0; same_names && i < line_fields.size(); ++i) {
-    same_names = insert_names[i] == line_fields[i].name;
+    same_names = insert_names[i] == line_fields[i].name();
   }
   if (same_names) return insert_sql;
 
@@ -48,12 +47,12 @@ const std::string& DataImporter::insert_statement() {
   std::string columns;
   std::string placeholders;
   for (size_t i = 0; i < line_fields.size(); ++i) {
-    insert_names[i] = line_fields[i].name;
+    insert_names[i].assign(line_fields[i].name());
     if (i > 0) {
       columns += ',';
       placeholders += ',';
     }
-    columns += global_connection->quote_identifier(line_fields[i].name);
+    columns += global_connection->quote_identifier(insert_names[i]);
     placeholders += global_connection->placeholder(static_cast<unsigned>(i));
   }
   insert_sql = "INSERT INTO " + global_connection->quote_identifier(table_name) + " (" +

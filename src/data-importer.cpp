@@ -192,7 +192,7 @@ void DataImporter::handle_line(const std::string& line) {
   if (first_line_types) {
     if (total_rows == 0) {
       split_fields(line, &line_fields);
-      for (const ResultField& field : line_fields) fields.add_field(field.name, field.value);
+      for (const ResultField& field : line_fields) fields.add_field(field.name(), field.value);
       create_table();
     }
     if (insert_line(line)) {
@@ -202,7 +202,7 @@ void DataImporter::handle_line(const std::string& line) {
     return;
   }
   split_fields(line, &line_fields);
-  for (const ResultField& field : line_fields) fields.add_field(field.name, field.value);
+  for (const ResultField& field : line_fields) fields.add_field(field.name(), field.value);
   line_cache.push_back(line);
   ++file_rows;
   ++total_rows;

@@ -1,7 +1,5 @@
 #include "field-types.h"
 
-#include <cstring>
-
 #include "connection.h"
 #include "sql-database.h"
 
@@ -25,10 +23,10 @@ FieldType exponent_type(const char* p, const char* end) {
 
 }  // namespace
 
-FieldType detect_field_type(const char* value, size_t length) {
-  if (length == 0) return FIELD_VARCHAR;
-  const char* p = value;
-  const char* end = value + length;
+FieldType detect_field_type(std::string_view value) {
+  if (value.empty()) return FIELD_VARCHAR;
+  const char* p = value.data();
+  const char* end = p + value.size();
   if (*p == '+' || *p == '-') ++p;
   p = skip_digits(p, end);
   if (p == end) return FIELD_BIGINT;
@@ -41,10 +39,6 @@ FieldType detect_field_type(const char* value, size_t length) {
   return FIELD_VARCHAR;
 }
 
-FieldType detect_field_type(const std::string& value) {
-  return detect_field_type(value.data(), value.size());
-}
-
 const char* field_type_name(int type) {
   switch (type) {
     case FIELD_VARCHAR: return "VARCHAR";
@@ -54,22 +48,16 @@ const char* field_type_name(int type) {
   }
 }
 
-void FieldList::add_field(const std::string& name, const std::string& value) {
-  add_field(name.data(), name.size(), value.data(), value.size());
-}
-
-void FieldList::add_field(const char* name, size_t name_length, const char* value,
-                          size_t value_length) {
-  FieldType type = detect_field_type(value, value_length);
+void FieldList::add_field(std::string_view name, std::string_view value) {
+  FieldType type = detect_field_type(value);
   // Logs hold few columns, so a linear search beats any index here.
   for (FieldInfo& entry : entries) {
-    if (entry.name.size() == name_length &&
-        std::memcmp(entry.name.data(), name, name_length) == 0) {
+    if (entry.name == name) {
       if (type < entry.type) entry.type = type;
       return;
     }
   }
-  entries.push_back(FieldInfo{std::string(name, name_length), type});
+  entries.push_back(FieldInfo{std::string(name), type});
 }
 
 std::string FieldList::create_table_sql(const std::string& table, bool temporary) const {

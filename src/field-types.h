@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum FieldType {
@@ -23,8 +24,7 @@ enum FieldType {
 // by an exponent ("e" or "E", optional sign, digits), or by both in that
 // order is FIELD_DOUBLE, every digit run possibly empty; anything else,
 // the empty text included, is FIELD_VARCHAR.  Digits are ASCII 0-9 only.
-FieldType detect_field_type(const char* value, size_t length);
-FieldType detect_field_type(const std::string& value);
+FieldType detect_field_type(std::string_view value);
 
 // "VARCHAR", "DOUBLE PRECISION", "BIGINT"; "NONE" for anything else.
 const char* field_type_name(int type);
@@ -40,9 +40,7 @@ class FieldList {
  public:
   // Records one occurrence of a field: a new name is appended with the
   // value's type; a known one takes the more general of the two types.
-  void add_field(const std::string& name, const std::string& value);
-  void add_field(const char* name, size_t name_length, const char* value,
-                 size_t value_length);
+  void add_field(std::string_view name, std::string_view value);
 
   // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)", identifiers
   // quoted by global_connection, which must be set.  An empty list gives

@@ -8,16 +8,27 @@
 #define DOCWEAVE_RESULT_LINE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+// One field of a line.  The texts point into the line that was split, so
+// the line must stay alive and unchanged while the field is used.
 struct ResultField {
-  std::string name;
-  std::string value;
+  std::string_view name() const {
+    return renamed.empty() ? piece_name : std::string_view(renamed);
+  }
+
+  std::string_view value;
+  // The name as written in the line.
+  std::string_view piece_name;
+  // The name given instead when piece_name repeats an earlier name of the
+  // line; empty otherwise (a given name is never empty).
+  std::string renamed;
 };
 
 // The data offset of the line's marker (its length plus the blank), or 0
 // when the line carries none.  The marker alone, without a blank, gives 0.
-unsigned result_marker_offset(const std::string& line);
+unsigned result_marker_offset(std::string_view line);
 
 // Splits the line behind its marker (a line without one is split whole)
 // into fields, in order.  A piece without "=" is named by the whole piece
@@ -25,7 +36,7 @@ unsigned result_marker_offset(const std::string& line);
 // already used in the line gets the smallest decimal suffix 1, 2, ... that
 // makes it unused.  The fields are written over *fields, whose storage is
 // reused, so that a reader splitting many lines allocates little.
-void split_fields(const std::string& line, std::vector<ResultField>* fields);
-std::vector<ResultField> split_fields(const std::string& line);
+void split_fields(std::string_view line, std::vector<ResultField>* fields);
+std::vector<ResultField> split_fields(std::string_view line);
 
 #endif  // DOCWEAVE_RESULT_LINE_H_

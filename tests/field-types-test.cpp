@@ -37,8 +37,8 @@ TEST(FieldTypesTest, DetectFieldTypeClassifiesEveryForm) {
 
 TEST(FieldTypesTest, DetectFieldTypeStopsAtTheGivenLength) {
   // Values are not terminated where they are cut out of a line.
-  EXPECT_EQ(FIELD_BIGINT, detect_field_type("12 abc", 2));
-  EXPECT_EQ(FIELD_VARCHAR, detect_field_type("12 abc", 0));
+  EXPECT_EQ(FIELD_BIGINT, detect_field_type(std::string_view("12 abc", 2)));
+  EXPECT_EQ(FIELD_VARCHAR, detect_field_type(std::string_view("12 abc", 0)));
   // Bytes beyond ASCII are text, never digits.
   EXPECT_EQ(FIELD_VARCHAR, detect_field_type("1\xd9\xa3"));
 }

@@ -27,7 +27,7 @@ std::string joined(const std::string& line) {
   std::string out;
   for (const ResultField& field : split_fields(line)) {
     if (!out.empty()) out += ",";
-    out += field.name + "=" + field.value;
+    out += std::string(field.name()) + "=" + std::string(field.value);
   }
   return out;
 }
@@ -83,12 +83,16 @@ TEST(ResultLineTest, ReusedListTakesEachLinesFieldsOnly) {
   ASSERT_EQ(3u, fields.size());
   split_fields("RESULT b=9", &fields);
   ASSERT_EQ(1u, fields.size());
-  EXPECT_EQ("b", fields[0].name);
+  EXPECT_EQ("b", fields[0].name());
   EXPECT_EQ("9", fields[0].value);
   // The renaming looks at this line's names only, not at the previous one's.
+  split_fields("RESULT a=1 a=2", &fields);
+  ASSERT_EQ(2u, fields.size());
+  EXPECT_EQ("a1", fields[1].name());
+  // A field renamed on one line is not renamed on the next.
   split_fields("RESULT a=1 x=2", &fields);
   ASSERT_EQ(2u, fields.size());
-  EXPECT_EQ("x", fields[1].name);
+  EXPECT_EQ("x", fields[1].name());
 }
 
 }  // namespace
