@@ -4,6 +4,9 @@
 
 #include "sql-database.h"
 #include "sqlite-database.h"
+#ifdef DOCWEAVE_WITH_PGSQL
+#include "pgsql-database.h"
+#endif
 
 SqlDatabase* global_connection = nullptr;
 int global_verbosity = 0;
@@ -50,8 +53,9 @@ bool connect_database(const std::string& specification) {
 
   if (specification.empty()) {
 #ifdef DOCWEAVE_WITH_PGSQL
-    // PostgreSQL with the client library's defaults is tried first here,
-    // falling back to the in-memory database below.
+    // PostgreSQL with the client library's defaults is tried first,
+    // falling back to the in-memory database.
+    if (open_global(new PgSqlDatabase, std::string())) return true;
 #endif
     return open_sqlite(":memory:");
   }
@@ -62,10 +66,8 @@ bool connect_database(const std::string& specification) {
       colon == std::string::npos ? std::string() : specification.substr(colon + 1);
 
 #ifdef DOCWEAVE_WITH_PGSQL
-  if (is_pgsql_word(word)) {
-    // The PostgreSQL back end, with params as its connection string, has
-    // no fallback; until it is in place the word is unknown.
-  }
+  // params is the connection string; there is no fallback.
+  if (is_pgsql_word(word)) return open_global(new PgSqlDatabase, params);
 #endif
   if (is_sqlite_word(word)) return open_sqlite(params);
 
