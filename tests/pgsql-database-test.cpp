@@ -237,6 +237,16 @@ TEST_F(PgSqlDatabaseTest, ExistTableSeesEverySchemaButOnlyExactNames) {
   for (const Case& c : cases) EXPECT_EQ(c.exists, db->exist_table(c.name)) << c.name;
 }
 
+TEST_F(PgSqlDatabaseTest, ColumnLookupUsesTheLaterOfTwoEqualNames) {
+  SqlQueryHandle q = db->query("SELECT 1 AS a, 2 AS b, 3 AS a");
+  EXPECT_FALSE(q->has_column("a"));
+  q->map_column_names();
+  EXPECT_TRUE(q->has_column("b"));
+  EXPECT_EQ(2u, q->column_index("a"));
+  EXPECT_EQ("SQL query SELECT 1 AS a, 2 AS b, 3 AS a\nColumn c not found in result!",
+            error_of([&] { q->column_index("c"); }));
+}
+
 TEST_F(PgSqlDatabaseTest, HandleCopiesShareOneResult) {
   SqlQueryHandle copy;
   {

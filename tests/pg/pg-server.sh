@@ -11,7 +11,8 @@
 #   <state-dir>/env       shell lines exporting PGHOST, PGPORT, PGUSER and
 #                         PGDATABASE for the server, and defining
 #                         pg_fresh_db NAME (drops and creates database NAME,
-#                         then exports PGDATABASE=NAME)
+#                         then exports PGDATABASE=NAME) and pg_sql SQL (runs
+#                         SQL there, printing rows unaligned)
 #   <state-dir>/conninfo  the libpq connection string of database postgres
 #   <state-dir>/tcp-conninfo  the same over 127.0.0.1
 # When no server can be started here (no PostgreSQL 15 binaries, or root
@@ -72,6 +73,9 @@ write_state() {
   cat > "$state/env" <<EOF
 export PGHOST='$dir' PGPORT=$port PGUSER=docweave PGDATABASE=postgres PGCONNECT_TIMEOUT=10
 unset PGPASSWORD PGSERVICE PGOPTIONS
+export DOCWEAVE_PSQL='$bin/psql'
+# Runs SQL on the current PGDATABASE, printing rows unaligned.
+pg_sql() { '$bin/psql' -AtqX -v ON_ERROR_STOP=1 -c "\$1"; }
 pg_fresh_db() {
   '$bin/psql' -qX -v ON_ERROR_STOP=1 -d postgres \\
     -c "DROP DATABASE IF EXISTS \\"\$1\\" WITH (FORCE)" -c "CREATE DATABASE \\"\$1\\"" >/dev/null \\

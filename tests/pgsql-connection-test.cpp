@@ -1,0 +1,155 @@
+// The PostgreSQL branches of connect_database in the full build.
+#include "connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pgsql-test-server.h"
+#include "sql-database.h"
+
+namespace {
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+// Sets libpq's environment defaults for one test and restores them after.
+class LibpqEnvironment {
+ public:
+  LibpqEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? value : "");
+      had_.push_back(value != nullptr);
+    }
+  }
+  ~LibpqEnvironment() {
+    for (size_t i = 0; i < kCount; ++i) {
+      if (had_[i]) {
+        setenv(kNames[i], saved_[i].c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+  void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+ private:
+  static constexpr size_t kCount = 4;
+  static constexpr const char* kNames[kCount] = {"PGHOST", "PGPORT", "PGUSER", "PGDATABASE"};
+  std::vector<std::string> saved_;
+  std::vector<bool> had_;
+};
+
+// The value of key in a "key=value key=value" string.
+std::string conninfo_value(const std::string& conninfo, const std::string& key) {
+  size_t start = conninfo.find(key + "=");
+  if (start == std::string::npos) return std::string();
+  start += key.size() + 1;
+  return conninfo.substr(start, conninfo.find(' ', start) - start);
+}
+
+// Connects and returns what connect_database wrote to stderr.
+std::string connect_logged(const std::string& specification, bool* result) {
+  CaptureStderr();
+  *result = connect_database(specification);
+  return GetCapturedStderr();
+}
+
+// The single value of a one-row query on the global connection.
+std::string scalar(const std::string& sql) {
+  SqlQueryHandle q = global_connection->query(sql);
+  return q->step() ? q->text(0) : "<no row>";
+}
+
+const char kNoServer[] = "host=/nonexistent-docweave-dir port=5";
+
+class PgSqlConnectionTest : public ::testing::Test {
+ protected:
+  void TearDown() override { disconnect_database(); }
+};
+
+class PgSqlServerConnectionTest : public PgSqlConnectionTest {
+ protected:
+  void SetUp() override {
+    std::string reason = pgtest::missing_server_reason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    conninfo = pgtest::admin_conninfo();
+  }
+  std::string conninfo;
+};
+
+TEST_F(PgSqlServerConnectionTest, EveryTypeWordInAnyCaseSelectsPostgreSql) {
+  for (const char* word : {"postgresql", "postgres", "pgsql", "pg", "PG", "PostgreSQL", "PgSql"}) {
+    bool result = false;
+    std::string log = connect_logged(std::string(word) + ":" + conninfo, &result);
+    ASSERT_TRUE(result) << word << ": " << log;
+    ASSERT_NE(nullptr, global_connection);
+    EXPECT_EQ(DB_PGSQL, global_connection->type()) << word;
+    EXPECT_EQ("Connecting to PostgreSQL database \"" + conninfo + "\".\n", log) << word;
+  }
+}
+
+TEST_F(PgSqlServerConnectionTest, ParametersAreEverythingAfterTheFirstColon) {
+  bool result = false;
+  std::string log = connect_logged("pg:" + conninfo + " application_name=a:b", &result);
+  ASSERT_TRUE(result) << log;
+  EXPECT_EQ("a:b", scalar("SELECT current_setting('application_name')"));
+}
+
+TEST_F(PgSqlServerConnectionTest, EmptySpecificationUsesLibpqDefaultsFirst) {
+  LibpqEnvironment env;
+  env.set("PGHOST", conninfo_value(conninfo, "host"));
+  env.set("PGPORT", conninfo_value(conninfo, "port"));
+  env.set("PGUSER", conninfo_value(conninfo, "user"));
+  env.set("PGDATABASE", "postgres");
+  bool result = false;
+  std::string log = connect_logged("", &result);
+  ASSERT_TRUE(result) << log;
+  EXPECT_EQ(DB_PGSQL, global_connection->type());
+  EXPECT_EQ("Connecting to PostgreSQL database \"\".\n", log);
+  EXPECT_EQ("postgres", scalar("SELECT current_database()"));
+}
+
+TEST_F(PgSqlServerConnectionTest, FailedConnectLeavesNoConnection) {
+  bool result = false;
+  connect_logged("pg:" + conninfo, &result);
+  ASSERT_TRUE(result);
+  std::string log = connect_logged(std::string("pg:") + kNoServer, &result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(nullptr, global_connection);
+}
+
+TEST_F(PgSqlConnectionTest, EmptySpecificationFallsBackToMemory) {
+  LibpqEnvironment env;
+  env.set("PGHOST", "/nonexistent-docweave-dir");
+  env.set("PGPORT", "5");
+  bool result = false;
+  std::string log = connect_logged("", &result);
+  ASSERT_TRUE(result) << log;
+  ASSERT_NE(nullptr, global_connection);
+  EXPECT_EQ(DB_SQLITE, global_connection->type());
+  const char* lines[] = {"Connecting to PostgreSQL database \"\".\nConnection to PostgreSQL failed: ",
+                         "Connecting to SQLite3 database \":memory:\".\n"};
+  size_t first = log.find(lines[0]);
+  size_t second = log.find(lines[1]);
+  EXPECT_EQ(0u, first) << log;
+  EXPECT_NE(std::string::npos, second) << log;
+  EXPECT_EQ(log.size(), second + std::string(lines[1]).size()) << log;
+}
+
+TEST_F(PgSqlConnectionTest, FailedPostgreSqlHasNoFallback) {
+  bool result = true;
+  std::string log = connect_logged(std::string("postgres:") + kNoServer + " password=hush", &result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(nullptr, global_connection);
+  EXPECT_EQ(0u, log.find("Connecting to PostgreSQL database \"" + std::string(kNoServer) +
+                         " password=********\".\nConnection to PostgreSQL failed: "))
+      << log;
+  EXPECT_EQ(std::string::npos, log.find("SQLite")) << log;
+  EXPECT_EQ(std::string::npos, log.find("hush")) << log;
+}
+
+}  // namespace
