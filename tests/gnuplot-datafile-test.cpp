@@ -1,8 +1,5 @@
 #include "gnuplot-datafile.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "process-exit.h"
+#include "scratch-dir.h"
 
 namespace {
 
@@ -52,19 +50,10 @@ TEST(GnuplotDatafileTest, ReadWholeStreamKeepsEveryByteAcrossBlocks) {
 
 class GnuplotCompareTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gnuplot-compare-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    file = dir + "/fig-data.txt";
-  }
-  void TearDown() override {
-    std::remove(file.c_str());
-    rmdir(dir.c_str());
-  }
   void write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-  std::string dir, file;
+  ScratchDir dir{"gnuplot-compare"};
+  std::string file = dir.path + "/fig-data.txt";
 };
 
 TEST_F(GnuplotCompareTest, EqualDataIsAGoodMatch) {

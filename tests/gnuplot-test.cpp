@@ -1,9 +1,7 @@
 #include "gnuplot.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "gnuplot-fake-database.h"
 #include "gnuplot-processor.h"
 #include "line-buffer.h"
+#include "scratch-dir.h"
 
 namespace {
 
@@ -36,11 +35,6 @@ std::string header(const std::string& document) {
 class GnuplotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/gnuplot-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    document = dir + "/fig.gp";
-    data_file = dir + "/fig-data.txt";
     saved = global_connection;
     global_connection = &db;
   }
@@ -48,9 +42,6 @@ class GnuplotTest : public ::testing::Test {
     global_connection = saved;
     check_output = false;
     selected_ranges.clear();
-    std::remove(data_file.c_str());
-    rmdir(data_file.c_str());
-    rmdir(dir.c_str());
   }
 
   // Processes the lines, returning what the scan wrote to stderr.
@@ -69,7 +60,9 @@ class GnuplotTest : public ::testing::Test {
   FakeDatabase db;
   SqlDatabase* saved = nullptr;
   LineBuffer buffer;
-  std::string dir, document, data_file;
+  ScratchDir dir{"gnuplot-test"};
+  std::string document = dir.path + "/fig.gp";
+  std::string data_file = dir.path + "/fig-data.txt";
 };
 
 TEST_F(GnuplotTest, DocumentWithoutDirectivesGetsHeaderOnlyDataFile) {
