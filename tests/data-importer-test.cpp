@@ -348,6 +348,14 @@ TEST_F(DataImporterTest, FailingStatementPassesThroughWithoutCommit) {
   EXPECT_EQ(std::string::npos, err.find("Imported in total"));
 }
 
+TEST_F(DataImporterTest, ConnectionOfTheCallerWinsOverDashD) {
+  write("a.log", "RESULT a=1\n");
+  EXPECT_EQ(0, run_import({"-D", "nosuchtype:x", "t", path("a.log")}));
+  EXPECT_EQ(&database, global_connection);
+  EXPECT_EQ(std::string::npos, err.find("unknown"));
+  EXPECT_EQ("COMMIT", statements().back());
+}
+
 TEST_F(DataImporterTest, ManyFileArgumentsKeepTheirOrder) {
   std::vector<std::string> args = {"t"};
   for (int i = 0; i < 60; ++i) {
@@ -360,6 +368,64 @@ TEST_F(DataImporterTest, ManyFileArgumentsKeepTheirOrder) {
   ASSERT_EQ(63u, statements().size());
   EXPECT_EQ("INSERT INTO \"t\" (\"i\") VALUES ($1) <- 0", statements()[2]);
   EXPECT_EQ("INSERT INTO \"t\" (\"i\") VALUES ($1) <- 59", statements()[61]);
+}
+
+// The same runs on a real in-memory SQLite connection, as a document's
+// IMPORT-DATA directive makes them: the table stays for what follows.
+class DataImporterSqliteTest : public DataImporterTest {
+ protected:
+  void SetUp() override {
+    DataImporterTest::SetUp();
+    global_connection = nullptr;
+    testing::internal::CaptureStderr();
+    bool connected = connect_database("sqlite:");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(connected);
+  }
+  void TearDown() override {
+    disconnect_database();
+    DataImporterTest::TearDown();
+  }
+
+  std::string scalar(const std::string& sql) {
+    SqlQueryHandle result = global_connection->query(sql);
+    return result->step() ? result->text(0) : "(no row)";
+  }
+};
+
+TEST_F(DataImporterSqliteTest, TemporaryTableIsReplacedOnTheSameConnection) {
+  write("a.log", "RESULT n=1 s=x\nRESULT n=2 s=y\n");
+  write("b.log", "RESULT n=7.5\n");
+  SqlDatabase* connection = global_connection;
+  EXPECT_EQ(0, run_import({"t", path("a.log")}, true));
+  EXPECT_EQ(connection, global_connection);
+  EXPECT_EQ("3", scalar("SELECT sum(n) FROM t"));
+  EXPECT_EQ("1", scalar("SELECT count(*) FROM sqlite_temp_master WHERE name = 't'"));
+
+  EXPECT_EQ(0, run_import({"t", path("b.log")}, true));
+  EXPECT_NE(std::string::npos, err.find("Table \"t\" exists. Replacing data.\n"));
+  EXPECT_EQ("7.5", scalar("SELECT group_concat(n) FROM t"));
+  EXPECT_EQ("real", scalar("SELECT typeof(n) FROM t"));
+}
+
+TEST_F(DataImporterSqliteTest, OddNamesAndValuesArriveUnchanged) {
+  write("a.log",
+        "RESULT say\"hi\"=1 x=a'b x=DROP TABLE t; v==2 e=\n"
+        "RESULT\tsp ace=1 2\t\"q\"=\"\n");
+  EXPECT_EQ(0, run_import({"my \"table\"", path("a.log")}));
+  SqlQueryHandle rows = global_connection->query(
+      "SELECT \"say\"\"hi\"\"\", x, x1, \"v\", quote(e), \"sp ace\", \"\"\"q\"\"\" "
+      "FROM \"my \"\"table\"\"\" ORDER BY rowid");
+  ASSERT_TRUE(rows->step());
+  EXPECT_EQ("1", rows->text(0));
+  EXPECT_EQ("a'b", rows->text(1));
+  EXPECT_EQ("DROP", rows->text(2));
+  EXPECT_EQ("=2", rows->text(3));
+  EXPECT_EQ("''", rows->text(4));
+  ASSERT_TRUE(rows->step());
+  EXPECT_TRUE(rows->is_null(0));
+  EXPECT_EQ("1 2", rows->text(5));
+  EXPECT_EQ("\"", rows->text(6));
 }
 
 }  // namespace
