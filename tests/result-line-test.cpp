@@ -32,11 +32,20 @@ std::string joined(const std::string& line) {
   return out;
 }
 
+struct SplitCase {
+  const char* line;
+  const char* fields;
+};
+
+template <size_t N>
+void expect_splits(const SplitCase (&cases)[N]) {
+  for (const SplitCase& c : cases) {
+    EXPECT_EQ(c.fields, joined(c.line)) << "line '" << c.line << "'";
+  }
+}
+
 TEST(ResultLineTest, SplitsFieldsAtTheLinesSeparator) {
-  const struct {
-    const char* line;
-    const char* fields;
-  } cases[] = {
+  const SplitCase cases[] = {
       {"RESULT a=1 b=2.5 c=x", "a=1,b=2.5,c=x"},
       {"RESULT\ta=1 b=2", "a=1 b=2"},
       {"RESULT a=1\tb=2 c", "a=1,b=2 c"},
@@ -54,16 +63,11 @@ TEST(ResultLineTest, SplitsFieldsAtTheLinesSeparator) {
       {"plain words here", "plain=1,words=1,here=1"},
       {"RESULT A=1 a=2", "A=1,a=2"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.fields, joined(c.line)) << "line '" << c.line << "'";
-  }
+  expect_splits(cases);
 }
 
 TEST(ResultLineTest, RepeatedNamesGetTheSmallestFreeSuffix) {
-  const struct {
-    const char* line;
-    const char* fields;
-  } cases[] = {
+  const SplitCase cases[] = {
       {"RESULT a=1 a=2 a=3", "a=1,a1=2,a2=3"},
       {"RESULT a=1 a1=2 a=3", "a=1,a1=2,a2=3"},
       {"RESULT a=1 a=2 a1=3", "a=1,a1=2,a11=3"},
@@ -72,9 +76,7 @@ TEST(ResultLineTest, RepeatedNamesGetTheSmallestFreeSuffix) {
       {"RESULT a=1 a=2 a=3 a=4 a=5 a=6 a=7 a=8 a=9 a=10 a=11",
        "a=1,a1=2,a2=3,a3=4,a4=5,a5=6,a6=7,a7=8,a8=9,a9=10,a10=11"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.fields, joined(c.line)) << "line '" << c.line << "'";
-  }
+  expect_splits(cases);
 }
 
 TEST(ResultLineTest, ReusedListTakesEachLinesFieldsOnly) {
