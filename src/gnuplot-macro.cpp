@@ -7,6 +7,7 @@
 
 #include "connection.h"
 #include "gnuplot-processor.h"
+#include "gnuplot-quote.h"
 #include "line-buffer.h"
 #include "sql-database.h"
 
@@ -43,12 +44,7 @@ bool is_plain_number(const std::string& text) {
 
 std::string macro_value(const std::string& text) {
   if (text.empty() || is_plain_number(text)) return text;
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return quoted + "'";
+  return quote_string(text);
 }
 
 bool is_macro_value_line(const std::string& line) {

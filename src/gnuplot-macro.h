@@ -11,7 +11,7 @@
 bool is_plain_number(const std::string& text);
 
 // The text as gnuplot is to read it: empty and numeric texts as they are,
-// anything else between single quotes with inner single quotes doubled.
+// anything else as a string literal (see quote_string).
 std::string macro_value(const std::string& text);
 
 // Whether line belongs to a MACRO directive's old block: a "name = value"

@@ -8,6 +8,7 @@
 
 #include "connection.h"
 #include "gnuplot-processor.h"
+#include "gnuplot-quote.h"
 #include "line-buffer.h"
 #include "sql-database.h"
 
@@ -32,7 +33,7 @@ const boost::regex& plot_entry_line() {
 // The start of an entry: file, data set and title; the options follow.
 std::string entry_head(const std::string& data_file, const PlotBlock& block) {
   std::string head = " \\\n    '" + data_file + "' index " + std::to_string(block.data_index);
-  if (!block.title.empty()) head += " title \"" + block.title + "\"";
+  if (!block.title.empty()) head += " title \"" + escape_double_quoted(block.title) + "\"";
   return head;
 }
 

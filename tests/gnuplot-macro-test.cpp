@@ -22,7 +22,7 @@ TEST(GnuplotMacroTest, ValuesAreBareNumbersOrQuotedStrings) {
       {".", "'.'"},       {"1e", "'1e'"},       {"1e+", "'1e+'"},     {"abc", "'abc'"},
       {"1.5x", "'1.5x'"}, {"12 ", "'12 '"},     {"inf", "'inf'"},     {"0x1A", "'0x1A'"},
       {" ", "' '"},       {"1.2.3", "'1.2.3'"}, {"1,000", "'1,000'"}, {"it's", "'it''s'"},
-      {"''", "''''''"},
+      {"''", "''''''"},    {"a\nb", "\"a\\nb\""},
   };
   for (const Case& c : cases) EXPECT_EQ(macro_value(c.text), c.value) << '"' << c.text << '"';
 }

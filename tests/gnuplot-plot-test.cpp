@@ -351,6 +351,20 @@ TEST_F(GnuplotPlotTest, RewriteIndentsEveryLineAndNamesDataFileWithDirectory) {
             (std::vector<std::string>{"   plot \\", "       'plots/fig-data.txt' index 0 with lines"}));
 }
 
+TEST_F(GnuplotPlotTest, GroupValuesCannotAddCommandsAndRerunsStayStable) {
+  db.results["Q"] = {{"g", "x", "y"}, {{"a\"; system(\"id\"); #", "1", "2"}, {"b\nreset", "1", "2"}}};
+  document({});
+  processor.process_multiplot(1, 0, "MULTIPLOT(g) Q");
+  const std::vector<std::string> expected = {
+      "plot \\",
+      "    'fig-data.txt' index 0 title \"g=a\\042; system(\\042id\\042); #\" with linespoints, \\",
+      "    'fig-data.txt' index 1 title \"g=b\\nreset\" with linespoints"};
+  EXPECT_EQ(after_directive(), expected);
+  processor.data_index = 0;
+  processor.process_multiplot(1, 0, "MULTIPLOT(g) Q");
+  EXPECT_EQ(after_directive(), expected);
+}
+
 TEST_F(GnuplotPlotTest, RewriteIsStableOnRerun) {
   db.results["Q"] = {{"g", "x", "y"}, {{"a", "1", "2"}, {"b", "1", "2"}}};
   document({"set grid"});
