@@ -15,6 +15,21 @@ namespace {
 const double kPi = 3.141592653589793;
 
 using RealFunction = double (*)(double);
+using RealFunction2 = double (*)(double, double);
+
+// The optimiser takes some math functions (cos, sin, tan among them) to
+// leave errno alone, and would then drop the errno test after them; glibc's
+// do set it.  A call through a pointer read from a volatile cannot be seen
+// through, so errno is read again after it.
+double callOpaque(RealFunction f, double x) {
+  RealFunction volatile opaque = f;
+  return opaque(x);
+}
+
+double callOpaque(RealFunction2 f, double x, double y) {
+  RealFunction2 volatile opaque = f;
+  return opaque(x, y);
+}
 
 bool isNull(sqlite3_value* value) {
   return sqlite3_value_type(value) == SQLITE_NULL;
@@ -24,8 +39,6 @@ void resultErrno(sqlite3_context* context) {
   sqlite3_result_error(context, std::strerror(errno), -1);
 }
 
-// The C runtime's functions are called through a pointer so that each call
-// really goes to the library, which is what sets errno.
 void applyReal(sqlite3_context* context, sqlite3_value* arg, RealFunction f,
                bool reciprocal) {
   if (isNull(arg)) {
@@ -34,7 +47,7 @@ void applyReal(sqlite3_context* context, sqlite3_value* arg, RealFunction f,
   }
   double d = sqlite3_value_double(arg);
   errno = 0;
-  double value = f(d);
+  double value = callOpaque(f, d);
   if (errno != 0) {
     resultErrno(context);
     return;
@@ -102,6 +115,7 @@ double log10Value(double d) { return std::log10(d); }
 double sqrtValue(double d) { return std::sqrt(d); }
 double rad2degValue(double d) { return (d * 180) / kPi; }
 double deg2radValue(double d) { return (d * kPi) / 180; }
+double powValue(double x, double y) { return std::pow(x, y); }
 double ceilValue(double d) { return std::ceil(d); }
 double floorValue(double d) { return std::floor(d); }
 
@@ -198,9 +212,8 @@ void logFunc2(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
   double base = sqlite3_value_double(argv[0]);
   double x = sqlite3_value_double(argv[1]);
-  RealFunction ln = logValue;
   errno = 0;
-  double value = ln(x) / ln(base);
+  double value = callOpaque(logValue, x) / callOpaque(logValue, base);
   if (errno != 0) {
     resultErrno(context);
     return;
@@ -216,9 +229,8 @@ void powerFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
   double x = sqlite3_value_double(argv[0]);
   double y = sqlite3_value_double(argv[1]);
-  double (*pow)(double, double) = std::pow;
   errno = 0;
-  double value = pow(x, y);
+  double value = callOpaque(powValue, x, y);
   if (errno != 0) {
     resultErrno(context);
     return;

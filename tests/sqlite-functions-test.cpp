@@ -101,7 +101,10 @@ TEST_F(SqlFunctionsTest, MathErrorsFailWithTheRuntimeText) {
       {"sinh(1000)", Error(ERANGE)}, {"power(10, 400)", Error(ERANGE)},
       {"power(-8, 0.5)", Error(EDOM)}, {"power(0, -1)", Error(ERANGE)},
       {"log(2, -8)", Error(EDOM)}, {"log(-2, 8)", Error(EDOM)},
-      {"cos(1e999)", Error(EDOM)}, {"tan(-1e999)", Error(EDOM)},
+      // The compiler takes cos, sin and tan to leave errno alone; the
+      // runtime's set it, and the optimised build must still see that.
+      {"cos(1e999)", Error(EDOM)}, {"sin(1e999)", Error(EDOM)},
+      {"tan(-1e999)", Error(EDOM)},
       {"cot(1e999)", Error(EDOM)},
       // An error in a later row fails the whole statement.
       {"sqrt(x) FROM (SELECT 4 AS x UNION ALL SELECT -4)", Error(EDOM)},
