@@ -153,28 +153,14 @@ TEST_F(SqlAggregatesTest, EachGroupHasItsOwnState) {
   exec("CREATE TABLE t(g, x);"
        "INSERT INTO t VALUES (1, 5), (2, 1.5), (1, 7), (3, NULL), (2, 2.5),"
        " (1, 7), (2, 2.5)");
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(SQLITE_OK,
-            sqlite3_prepare_v2(db_,
-                               "SELECT g, mode(x), median(x), quantile(x, g / 4.0),"
-                               " variance(x) FROM t GROUP BY g ORDER BY g",
-                               -1, &stmt, nullptr));
-  std::vector<std::string> rows;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string row;
-    for (int i = 0; i < 5; ++i) {
-      const unsigned char* text = sqlite3_column_text(stmt, i);
-      row += std::string(i ? " " : "") + (text ? reinterpret_cast<const char*>(text) : "NULL");
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(stmt);
-  std::vector<std::string> expected = {
-      "1 7 7 5 1.33333333333333",
-      "2 2.5 2.5 2.5 0.333333333333333",
-      "3 NULL NULL NULL 0.0",
+  std::vector<std::vector<std::string>> expected = {
+      {"1", "7", "7", "5", "1.33333333333333"},
+      {"2", "2.5", "2.5", "2.5", "0.333333333333333"},
+      {"3", "NULL", "NULL", "NULL", "0.0"},
   };
-  EXPECT_EQ(expected, rows);
+  EXPECT_EQ(expected, textRows(db_,
+                               "SELECT g, mode(x), median(x), quantile(x, g / 4.0),"
+                               " variance(x) FROM t GROUP BY g ORDER BY g"));
 }
 
 // Large sorted and reverse-sorted columns: many distinct values that span

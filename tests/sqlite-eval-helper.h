@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -41,6 +42,29 @@ inline Outcome evalSql(sqlite3* db, const std::string& sql) {
   if (rc != SQLITE_DONE) outcome.error = sqlite3_errmsg(db);
   sqlite3_finalize(stmt);
   return outcome;
+}
+
+// Every row of a query as texts, NULL written "NULL"; a failing statement
+// fails the test.
+inline std::vector<std::vector<std::string>> textRows(sqlite3* db,
+                                                      const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr))
+      << sql << ": " << sqlite3_errmsg(db);
+  if (!stmt) return rows;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const unsigned char* text = sqlite3_column_text(stmt, i);
+      row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+    }
+    rows.push_back(row);
+  }
+  EXPECT_EQ(SQLITE_DONE, rc) << sql << ": " << sqlite3_errmsg(db);
+  sqlite3_finalize(stmt);
+  return rows;
 }
 
 // One expected outcome, built with Int, Real, Null or Error.

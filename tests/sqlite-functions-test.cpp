@@ -133,22 +133,12 @@ TEST_F(SqlFunctionsTest, ErrnoFromAnEarlierCallDoesNotLeak) {
 // The functions of the connection that SQLite does not count as built in.
 void listAddedFunctions(sqlite3* db, std::set<std::pair<std::string, int>>* scalars,
                         std::set<std::pair<std::string, int>>* aggregates) {
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(SQLITE_OK,
-            sqlite3_prepare_v2(db,
-                               "SELECT name, narg, type, enc FROM "
-                               "pragma_function_list WHERE builtin = 0",
-                               -1, &stmt, nullptr));
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    std::pair<std::string, int> row(
-        reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-        sqlite3_column_int(stmt, 1));
-    std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-    std::string encoding = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
-    EXPECT_EQ("utf8", encoding) << row.first;
-    (type == "a" ? aggregates : scalars)->insert(row);
+  for (const std::vector<std::string>& row :
+       textRows(db, "SELECT name, narg, type, enc FROM pragma_function_list"
+                    " WHERE builtin = 0")) {
+    EXPECT_EQ("utf8", row[3]) << row[0];
+    (row[2] == "a" ? aggregates : scalars)->emplace(row[0], std::stoi(row[1]));
   }
-  sqlite3_finalize(stmt);
 }
 
 // Every row of both registration tables is there, with its argument count,
