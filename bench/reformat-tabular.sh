@@ -25,28 +25,29 @@ make_document() {
 DOC
 }
 
-# Best wall-clock time in seconds of processing $1 into out.tex.
-best_time() {
-  local best="" start end t
+# Best wall-clock and best CPU (user + system) seconds of processing $1
+# into out.tex, as "<wall> <cpu>".  CPU time is the steadier figure on a
+# busy machine.
+best_times() {
+  local best_wall="" best_cpu="" wall user sys cpu
   for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    (cd "$work" && "$bin" -o out.tex "$1" 2>/dev/null)
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    read -r wall user sys < <(cd "$work" && { TIMEFORMAT='%3R %3U %3S'; time "$bin" -o out.tex "$1" 2>/dev/null; } 2>&1)
+    cpu=$(echo "$user + $sys" | bc -l)
+    if [ -z "$best_wall" ] || [ "$(echo "$wall < $best_wall" | bc -l)" = 1 ]; then best_wall=$wall; fi
+    if [ -z "$best_cpu" ] || [ "$(echo "$cpu < $best_cpu" | bc -l)" = 1 ]; then best_cpu=$cpu; fi
   done
-  echo "$best"
+  echo "$best_wall $best_cpu"
 }
 
 make_document "$work/plain.tex" ""
 make_document "$work/formatted.tex" "REFORMAT(cols 0-3 (precision=2 group max=bold)) "
 
-plain=$(best_time plain.tex)
+read -r plain_wall plain_cpu < <(best_times plain.tex)
 lines=$(wc -l < "$work/out.tex")
-formatted=$(best_time formatted.tex)
+read -r formatted_wall formatted_cpu < <(best_times formatted.tex)
 flines=$(wc -l < "$work/out.tex")
-ratio=$(echo "$formatted / $plain" | bc -l)
-printf '%-28s %10s %10s\n' "run" "seconds" "lines"
-printf '%-28s %10.3f %10s\n' "TABULAR, no clause" "$plain" "$lines"
-printf '%-28s %10.3f %10s\n' "TABULAR, REFORMAT clause" "$formatted" "$flines"
-printf '%-28s %10.2f %10s\n' "ratio formatted/plain" "$ratio" "(bar 2.00)"
+printf '%-28s %10s %10s %10s\n' "run" "wall s" "cpu s" "lines"
+printf '%-28s %10.3f %10.3f %10s\n' "TABULAR, no clause" "$plain_wall" "$plain_cpu" "$lines"
+printf '%-28s %10.3f %10.3f %10s\n' "TABULAR, REFORMAT clause" "$formatted_wall" "$formatted_cpu" "$flines"
+printf '%-28s %10.2f %10.2f %10s\n' "ratio formatted/plain" \
+  "$(echo "$formatted_wall / $plain_wall" | bc -l)" "$(echo "$formatted_cpu / $plain_cpu" | bc -l)" "(bar 2.00)"
