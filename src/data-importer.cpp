@@ -13,6 +13,7 @@
 #include "file-glob.h"
 #include "option-parser.h"
 #include "sql-database.h"
+#include "stdio-read-buffer.h"
 
 namespace {
 
@@ -134,7 +135,9 @@ int DataImporter::run(int argc, char** argv) {
   if (file_arguments == 0) {
     std::cerr << "Reading data from stdin ...\n";
     file_rows = 0;
-    read_stream(std::cin);
+    StdioReadBuffer buffer(stdin);
+    std::istream in(&buffer);
+    read_stream(in);
   } else {
     read_files(argv + parser.arg_end + 1, file_arguments);
   }
