@@ -181,6 +181,18 @@ int run_import_data(const std::string& text) {
   return importer.run(static_cast<int>(arguments.size()), argv.data());
 }
 
+std::vector<std::string> split_multiplot_groups(const std::string& list) {
+  std::vector<std::string> names;
+  size_t begin = 0;
+  while (begin < list.size()) {
+    size_t comma = list.find(',', begin);
+    if (comma == std::string::npos) comma = list.size();
+    names.push_back(trim_spaces(list.substr(begin, comma - begin)));
+    begin = comma + 1;
+  }
+  return names;
+}
+
 int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word) {
   const int count = buffer.size();
   for (int i = line; i < count; ++i) {

@@ -106,6 +106,11 @@ std::vector<std::string> split_import_arguments(const std::string& text);
 // returns its result.  Its exceptions pass on.
 int run_import_data(const std::string& text);
 
+// The group names of a MULTIPLOT list such as "algo, size": the pieces
+// between commas, trimmed of spaces; inner and leading empty pieces count,
+// a comma at the very end adds none.
+std::vector<std::string> split_multiplot_groups(const std::string& list);
+
 // Where a handler's old block ends.  From line on, lines whose first
 // non-blank character is not the mark are skipped; the first one whose is
 // decides: when its text after the mark, trimmed of spaces, begins with

@@ -50,20 +50,6 @@ void append_point(std::string* coordinates, const std::vector<std::string>& valu
   *coordinates += ')';
 }
 
-// The group names of "a, b,c": pieces between commas, trimmed; a comma at
-// the very end adds no piece.
-std::vector<std::string> split_group_names(const std::string& groups) {
-  std::vector<std::string> names;
-  size_t begin = 0;
-  while (begin < groups.size()) {
-    size_t comma = groups.find(',', begin);
-    if (comma == std::string::npos) comma = groups.size();
-    names.push_back(trim_spaces(groups.substr(begin, comma - begin)));
-    begin = comma + 1;
-  }
-  return names;
-}
-
 bool ends_with(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -98,7 +84,7 @@ MultiplotRequest parse_multiplot(const std::string& text) {
   }
   MultiplotRequest request;
   std::string group_text = match[1].str();
-  request.groups = split_group_names(group_text);
+  request.groups = split_multiplot_groups(group_text);
   std::string& last = request.groups.back();
   std::string suffix;
   if (ends_with(last, "|title")) {

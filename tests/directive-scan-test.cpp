@@ -104,6 +104,19 @@ TEST(DirectiveScanTest, SplitsImportArgumentsAtRunsOfSeparators) {
   EXPECT_EQ(split_import_arguments(""), std::vector<std::string>{});
 }
 
+TEST(DirectiveScanTest, SplitsMultiplotGroupLists) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"algo", {"algo"}},
+      {" algo , size ", {"algo", "size"}},
+      {"algo,,size", {"algo", "", "size"}},
+      {",algo", {"", "algo"}},
+      {"algo,", {"algo"}},
+      {" ", {""}},
+      {"\tx", {"\tx"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_multiplot_groups(c.first), c.second) << c.first;
+}
+
 TEST(DirectiveScanTest, FirstCommentLineDecidesTheOldBlock) {
   struct Case {
     std::vector<std::string> lines;
