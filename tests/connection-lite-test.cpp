@@ -10,14 +10,7 @@ TEST_F(ConnectionTest, PostgreSQLWordsAreUnknown) {
       {"pgsql", "pgsql"},
       {"PG:host=h dbname=d", "pg"},
   };
-  for (const auto& c : cases) {
-    std::string err;
-    EXPECT_FALSE(connect(c.spec, &err)) << c.spec;
-    EXPECT_EQ(std::string("ERROR: unknown (or not compiled) SQL database type \"") +
-                  c.word + "\"!\n",
-              err);
-    EXPECT_EQ(nullptr, global_connection);
-  }
+  for (const auto& c : cases) expect_unknown_type(c.spec, c.word);
 }
 
 TEST_F(ConnectionTest, EmptySpecificationOpensMemoryAtOnce) {

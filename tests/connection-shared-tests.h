@@ -35,6 +35,17 @@ class ConnectionTest : public ::testing::Test {
     return q->text(0);
   }
 
+  // spec names no back end of this build: the type word is reported and
+  // no connection is left.
+  static void expect_unknown_type(const char* spec, const char* word) {
+    std::string err;
+    EXPECT_FALSE(connect(spec, &err)) << spec;
+    EXPECT_EQ(std::string("ERROR: unknown (or not compiled) SQL database type \"") +
+                  word + "\"!\n",
+              err);
+    EXPECT_EQ(nullptr, global_connection) << spec;
+  }
+
   // A fresh directory, its name holding a ":" and upper-case letters.
   static std::string scratch_dir() {
     std::string dir = testing::TempDir() + "Conn:Test-" + std::to_string(getpid());
@@ -78,14 +89,9 @@ TEST_F(ConnectionTest, UnknownTypeWordIsReportedLowerCased) {
       {" sqlite:", " sqlite"},
   };
   for (const auto& c : cases) {
+    // The previous connection is closed before the attempt.
     ASSERT_TRUE(connect_database("sqlite:"));
-    std::string err;
-    EXPECT_FALSE(connect(c.spec, &err)) << c.spec;
-    EXPECT_EQ(std::string("ERROR: unknown (or not compiled) SQL database type \"") +
-                  c.word + "\"!\n",
-              err);
-    // The previous connection was closed before the attempt.
-    EXPECT_EQ(nullptr, global_connection);
+    expect_unknown_type(c.spec, c.word);
   }
 }
 
