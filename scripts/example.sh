@@ -6,4 +6,4 @@ set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --build-only
 bash scripts/build.sh release
-build/release/docweave -W examples/latex -D sqlite: -o - report.tex
+build/release/docweave -W examples/latex -D sqlite: -o=- report.tex
