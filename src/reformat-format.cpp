@@ -112,21 +112,37 @@ bool needs_number_format(const CellFormat& format) {
 }
 
 // Fixed-point text of value, ',' between digit groups.
+//
+// The standard library formats a number in a stack buffer sized by the
+// precision and the field width, so a clause asking for millions of either
+// would overflow the stack.  A double has at most 1074 exact decimals and
+// every further one is a zero, so those zeros and the filling spaces are
+// added here instead; the text is the same.
 std::string format_number(const CellFormat& format, double value, int default_precision) {
+  const int kMaxStreamDecimals = 1100;
   std::ostringstream& out = number_stream();
   int decimals = 0;
+  int width = 0;
   if (format.digits < 0) {
     decimals = format.precision >= 0 ? format.precision
                : default_precision >= 0 ? default_precision
                                         : 6;
-    out.width(format.width >= 0 ? format.width : 0);
+    width = format.width >= 0 ? format.width : 0;
   } else {
     decimals = significant_decimals(format.digits, value);
-    out.width(0);
   }
+  int zeros = 0;
+  if (decimals > kMaxStreamDecimals) {
+    zeros = std::isfinite(value) ? decimals - kMaxStreamDecimals : 0;
+    decimals = kMaxStreamDecimals;
+  }
+  out.width(0);
   out.precision(decimals);
   out << value;
-  return out.str();
+  std::string text = out.str();
+  text.append(static_cast<size_t>(zeros), '0');
+  if (static_cast<size_t>(width) > text.size()) text.insert(0, width - text.size(), ' ');
+  return text;
 }
 
 std::string replace_commas(const std::string& text, const std::string& group) {

@@ -137,6 +137,19 @@ TEST(ReformatFormatCell, FormatsSingleCells) {
   }
 }
 
+// Precision and width far beyond what a double holds must give the same
+// text a small request would, only longer, and must not crash.
+TEST(ReformatFormatCell, HugePrecisionAndWidthPadWithoutOverflow) {
+  EXPECT_EQ("1.5" + std::string(4999999, '0'),
+            parsed("precision=5000000").format_cell(0, 0, "1.5"));
+  EXPECT_EQ(std::string(2999992, ' ') + "3.500000",
+            parsed("width=3000000").format_cell(0, 0, "3.5"));
+  EXPECT_EQ(std::string(1992, ' ') + "1,234.000000",
+            parsed("group width=2004").format_cell(0, 0, "1234"));
+  std::string exact = parsed("precision=1100").format_cell(0, 0, "0.1");
+  EXPECT_EQ(exact + "00", parsed("precision=1102").format_cell(0, 0, "0.1"));
+}
+
 TEST(ReformatFormatCell, UnsupportedDigitsFailOnNumbersOnly) {
   for (const char* keys : {"digits=5", "digits=0", "digits=1"}) {
     SCOPED_TRACE(keys);
