@@ -6,12 +6,12 @@
 # docweave's peak memory against the size of its input.
 #
 # usage: bench/import.sh [docweave] [N] [runs]
-#   docweave: the release binary (default build/docweave)
+#   docweave: the release binary (default build/release/docweave)
 #   N: number of lines (default 1000000)
 #   runs: how often each import runs; the best time counts (default 3)
 # Bar: time ratio at most 1.5, peak memory under 3 times the input size.
 set -eu
-bin=${1:-build/docweave}
+bin=${1:-build/release/docweave}
 lines=${2:-1000000}
 runs=${3:-3}
 [ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }

@@ -8,7 +8,7 @@
 #   runs: how often each document is processed; the best time counts.
 # Bar: the formatted run takes at most 2x the time of the plain one.
 set -eu
-bin=${1:-build/docweave-lite}
+bin=${1:-build/release/docweave-lite}
 runs=${2:-5}
 [ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
