@@ -18,19 +18,10 @@ bool PgSqlDatabase::initialize(const std::string& params) {
   return false;
 }
 
-std::string PgSqlDatabase::placeholder(unsigned index) {
-  std::ostringstream out;
-  out << '$' << index + 1;
-  return out.str();
-}
+std::string PgSqlDatabase::placeholder(unsigned index) { return numbered_placeholder(index); }
 
 std::string PgSqlDatabase::quote_identifier(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
+  return double_quoted_identifier(name);
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {

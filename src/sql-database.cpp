@@ -25,3 +25,17 @@ unsigned SqlQueryImpl::column_index(const std::string& name) {
           << " not found in result!";
   throw std::runtime_error(message.str());
 }
+
+std::string numbered_placeholder(unsigned index) {
+  return "$" + std::to_string(index + 1ul);
+}
+
+std::string double_quoted_identifier(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}

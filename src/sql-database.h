@@ -59,6 +59,12 @@ class SqlQueryImpl {
 
 typedef boost::shared_ptr<SqlQueryImpl> SqlQueryHandle;
 
+// The placeholder and identifier forms that every back end shares.
+// "$" followed by index + 1.
+std::string numbered_placeholder(unsigned index);
+// The name in double quotes, inner double quotes doubled.
+std::string double_quoted_identifier(const std::string& name);
+
 class SqlDatabase {
  public:
   virtual ~SqlDatabase() {}

@@ -43,20 +43,10 @@ bool SQLiteDatabase::initialize(const std::string& params) {
   return false;
 }
 
-std::string SQLiteDatabase::placeholder(unsigned index) {
-  std::ostringstream out;
-  out << '$' << index + 1u;
-  return out.str();
-}
+std::string SQLiteDatabase::placeholder(unsigned index) { return numbered_placeholder(index); }
 
 std::string SQLiteDatabase::quote_identifier(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
+  return double_quoted_identifier(name);
 }
 
 bool SQLiteDatabase::execute(const std::string& sql) {
