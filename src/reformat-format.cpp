@@ -97,8 +97,13 @@ int apply_rounding(const CellFormat& format, double& value) {
       value = std::ceil(value);
       return 0;
     case ROUND_DIGITS: {
+      // Beyond the range of double the scaled value turns into inf and the
+      // way back into inf or nan.  Such a value has no digits left to round
+      // at that scale and stays; a scale that underflows to 0 (a unit
+      // coarser than any double) rounds everything to zero.
       double scale = std::pow(10.0, format.round_digits);
-      value = std::round(scale * value) / scale;
+      double rounded = scale == 0 ? 0.0 * value : std::round(scale * value) / scale;
+      if (std::isfinite(rounded)) value = rounded;
       return format.round_digits < 0 ? 0 : format.round_digits;
     }
     default:

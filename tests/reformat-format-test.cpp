@@ -127,6 +127,10 @@ const CellCase kCells[] = {
     {"round=2", "1.005e0", "1.00"},
     {"floor precision=2", "3.7", "3.00"},
     {"round=1 precision=3", "2.25", "2.300"},
+    // A unit coarser than any double rounds to zero, not to nan.
+    {"round=-400", "2.5", "0"},
+    {"round=-400", "-4", "-0"},
+    {"round=400 precision=1", "0", "0.0"},
     {"ceil digits=2", "0.41", "1.0"},
 };
 
@@ -148,6 +152,28 @@ TEST(ReformatFormatCell, HugePrecisionAndWidthPadWithoutOverflow) {
             parsed("group width=2004").format_cell(0, 0, "1234"));
   std::string exact = parsed("precision=1100").format_cell(0, 0, "0.1");
   EXPECT_EQ(exact + "00", parsed("precision=1102").format_cell(0, 0, "0.1"));
+}
+
+// Where the scaled value leaves the range of double there is nothing left
+// to round: the cell reads as with the same decimals and no rounding,
+// never as inf or nan.
+TEST(ReformatFormatCell, RoundingBeyondDoubleRangeKeepsValue) {
+  const struct {
+    const char* rounding;
+    const char* plain;
+    const char* text;
+  } cases[] = {
+      {"round=10", "precision=10", "1e300"},
+      {"round=1", "precision=1", "-1e400"},
+      {"round=-308 precision=0", "precision=0", "1.7e308"},
+      {"round=400 precision=1", "precision=1", "2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rounding) + " on '" + c.text + "'");
+    std::string got = parsed(c.rounding).format_cell(0, 0, c.text);
+    EXPECT_EQ(parsed(c.plain).format_cell(0, 0, c.text), got);
+    EXPECT_EQ(std::string::npos, got.find_first_of("ain")) << got;
+  }
 }
 
 TEST(ReformatFormatCell, UnsupportedDigitsFailOnNumbersOnly) {
