@@ -7,6 +7,7 @@
 #include <boost/regex.hpp>
 
 #include "connection.h"
+#include "directive-scan.h"
 #include "gnuplot-processor.h"
 #include "gnuplot-quote.h"
 #include "line-buffer.h"
@@ -39,23 +40,6 @@ std::string entry_head(const std::string& data_file, const PlotBlock& block) {
 
 std::string new_entry(const std::string& data_file, const PlotBlock& block) {
   return entry_head(data_file, block) + " with " + block.style;
-}
-
-// Cuts the group list at commas: a last empty piece is dropped, inner
-// empty pieces stay; every name loses its blanks at both ends.
-std::vector<std::string> split_group_names(const std::string& list) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = list.substr(start, comma - start);
-    size_t first = name.find_first_not_of(' ');
-    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
-    names.push_back(name);
-    start = comma + 1;
-  }
-  return names;
 }
 
 // Every "MULTIPLOT" in query replaced by the group list; inserted copies
@@ -158,7 +142,7 @@ void GnuplotProcessor::process_multiplot(unsigned line, int indent, const std::s
     throw std::runtime_error("MULTIPLOT() requires group column list.");
   }
   const std::string group_list = match[1];
-  std::vector<std::string> group_names = split_group_names(group_list);
+  std::vector<std::string> group_names = split_multiplot_groups(group_list);
   SqlQueryHandle result = global_connection->query(substitute_group_list(match[2], group_list));
   result->map_column_names();
   MultiplotColumns columns = find_multiplot_columns(*result, group_names);
