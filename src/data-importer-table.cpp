@@ -61,6 +61,9 @@ const std::string& DataImporter::insert_statement() {
 }
 
 void DataImporter::insert_cached_lines() {
+  // Reading filled seen_lines only to count the rows; insertion drops the
+  // repeats afresh.
+  seen_lines.clear();
   create_table();
   for (const std::string& line : line_cache) {
     if (insert_line(line)) {

@@ -207,6 +207,9 @@ void DataImporter::handle_line(const std::string& line) {
   split_fields(line, &line_fields);
   for (const ResultField& field : line_fields) fields.add_field(field.name(), field.value);
   line_cache.push_back(line);
+  // A repeat is cached like any other line and dropped only on insertion,
+  // but it will be no row, so it is not counted as one.
+  if (drop_duplicates && !seen_lines.insert(line).second) return;
   ++file_rows;
   ++total_rows;
 }

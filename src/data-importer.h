@@ -45,7 +45,8 @@ class DataImporter {
   // Inserts the line's fields as one row; false for a line that -d drops
   // as a repeat of an earlier one, which is not counted as a row.
   bool insert_line(const std::string& line);
-  // create_table, then insert_line for every cached line, counting them.
+  // create_table, then insert_line for every cached line, counting the
+  // rows inserted.
   void insert_cached_lines();
 
   // Options and state, in the order the sub-program describes them.

@@ -189,10 +189,10 @@ TEST_F(DataImporterTest, DroppedDuplicatesAreNotCountedAsRows) {
                 "COMMIT",
             }),
             statements());
-  // Lines are cached and counted as read; -d drops them only on insertion,
-  // so its messages follow every "Cached" line and the total counts rows.
-  EXPECT_EQ("Cached 3 rows of data from " + path("a.log") + "\n" +
-                "Cached 2 rows of data from " + path("b.log") + "\n" +
+  // -d drops repeats only on insertion, so its messages follow every
+  // "Cached" line; a repeat, also of an earlier file's line, counts nowhere.
+  EXPECT_EQ("Cached 2 rows of data from " + path("a.log") + "\n" +
+                "Cached 1 rows of data from " + path("b.log") + "\n" +
                 "CREATE TABLE \"t\" (\"a\" BIGINT)\n"
                 "Dropping duplicate RESULT a=1\n"
                 "Dropping duplicate RESULT a=1\n"
