@@ -54,6 +54,18 @@ void addToIntSum(FrequencyState* s, int64_t v) {
   s->int_sum_high = static_cast<int64_t>(sum >> 64);
 }
 
+// How far the running mean moves towards x.  The difference of two large
+// finite values of opposite sign can overflow to infinity; the mean then
+// moves by halves, so that it stays finite and the sum of squares becomes
+// +inf instead of -inf (a negative variance, and a NULL deviation).
+double meanStep(double x, double mean, double delta, int64_t count) {
+  double n = static_cast<double>(count);
+  if (std::isinf(delta) && std::isfinite(x) && std::isfinite(mean)) {
+    return (x / 2 - mean / 2) / n * 2;
+  }
+  return delta / n;
+}
+
 double varianceOf(sqlite3_context* context) {
   auto* s = static_cast<VarianceState*>(sqlite3_aggregate_context(context, 0));
   if (!s || s->count <= 1) return 0.0;
@@ -186,7 +198,7 @@ void varianceStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
   s->count += 1;
   double x = sqlite3_value_double(argv[0]);
   double delta = x - s->mean;
-  s->mean += delta / static_cast<double>(s->count);
+  s->mean += meanStep(x, s->mean, delta, s->count);
   s->m2 += delta * (x - s->mean);
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 const int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 const int64_t kInt64Min = std::numeric_limits<int64_t>::min();
+const double kInf = std::numeric_limits<double>::infinity();
 
 class SqlAggregatesTest : public SqliteFunctionsFixture {};
 
@@ -62,6 +63,10 @@ TEST_F(SqlAggregatesTest, VarianceAndStdev) {
       {"variance(column1)", "'abc' 2", Real(2.0)},
       // One pass around the running mean keeps large offsets exact.
       {"variance(column1)", "1000000001 1000000002 1000000003", Real(1.0)},
+      // Finite values whose difference overflows: an infinite spread, never
+      // a negative one.
+      {"variance(column1)", "1e308 -1e308", Real(kInf)},
+      {"stdev(column1)", "-1.5e308 1.5e308 0", Real(kInf)},
   });
 }
 
