@@ -43,6 +43,10 @@ bool is_plain_number(const std::string& text) {
 }
 
 std::string macro_value(const std::string& text) {
+  // A number may be preceded by any white space, line ends included; written
+  // bare, a line end would split the value line and every rerun would leave
+  // the rest behind.
+  if (text.find_first_of("\r\n") != std::string::npos) return quote_string(text);
   if (text.empty() || is_plain_number(text)) return text;
   return quote_string(text);
 }

@@ -11,7 +11,8 @@
 bool is_plain_number(const std::string& text);
 
 // The text as gnuplot is to read it: empty and numeric texts as they are,
-// anything else as a string literal (see quote_string).
+// anything else, and any text holding a line end, as a string literal (see
+// quote_string).
 std::string macro_value(const std::string& text);
 
 // Whether line belongs to a MACRO directive's old block: a "name = value"
