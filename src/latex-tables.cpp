@@ -31,6 +31,25 @@ const boost::regex& defmacro_line() {
   return pattern;
 }
 
+// Generated lines are scanned like the author's own, and data must not turn
+// into directives there.  A line break inside a value would start a line of
+// its own on the next read (or at once, for a \def body); LaTeX reads it as
+// a blank anyway, so it is written as one.
+std::string on_one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+// A row whose first non-blank character is '%' would be read as a
+// directive (or hide the old block's end line); LaTeX's own escape keeps
+// the character as it is meant to be printed.
+void keep_out_of_scan(std::string& row) {
+  std::string::size_type first = row.find_first_not_of(" \t");
+  if (first != std::string::npos && row[first] == '%') row.insert(first, 1, '\\');
+}
+
 // A query result with its clause applied: the query without the clause,
 // run and read whole, the extremes known.
 struct FormattedResult {
@@ -50,7 +69,7 @@ struct FormattedResult {
 
   std::string cell(int row, unsigned col) const {
     unsigned r = static_cast<unsigned>(row);
-    return format.format_cell(r, col, result->text_at(r, col));
+    return on_one_line(format.format_cell(r, col, result->text_at(r, col)));
   }
 };
 
@@ -80,6 +99,7 @@ std::vector<std::string> table_rows(const FormattedResult& table, const std::str
       line += cells[next];
     }
     line += row_end;
+    keep_out_of_scan(line);
     lines.push_back(line);
   }
   return lines;
@@ -139,7 +159,7 @@ void LatexProcessor::process_defmacro(unsigned line, int indent, const std::stri
   if (table.rows > 0) {
     for (unsigned c = 0; c < table.cols; ++c) {
       if (c > 0) text += '\n';
-      text += "\\def\\" + shorten_number(table.result->col_name(c)) + "{" + table.cell(0, c) + "}";
+      text += "\\def\\" + shorten_number(on_one_line(table.result->col_name(c))) + "{" + table.cell(0, c) + "}";
     }
   }
   const int begin = static_cast<int>(line);

@@ -113,6 +113,21 @@ const BlockCase kBlocks[] = {
      {"% DEFMACRO REFORMAT(col 0 (min=bold) col 1 (max=bold)) SELECT 1 AS a, 1 AS b "
       "UNION ALL SELECT 5, 5",
       "\\def\\a{\\textbf{1}}", "\\def\\b{1}"}},
+    // Generated lines are scanned too: values must not become directives.
+    {"a row starting with a value's '%' keeps it escaped",
+     {"% TABULAR SELECT '%SQL x' AS a, 1 AS b UNION ALL SELECT 'y', 2"},
+     {"% TABULAR SELECT '%SQL x' AS a, 1 AS b UNION ALL SELECT 'y', 2", "\\%SQL x & 1 \\\\",
+      "     y & 2 \\\\", "% END TABULAR SELECT '%SQL x' AS a, 1 AS b UNION ALL SELECT 'y', 2"}},
+    {"an empty first column does not expose the next cell's '%'",
+     {"% TABTABLE SELECT NULL AS a, '%x' AS b"},
+     {"% TABTABLE SELECT NULL AS a, '%x' AS b", "\t\\%x", "% END TABTABLE SELECT NULL AS a, '%x' AS b"}},
+    {"line breaks inside values are written as blanks",
+     {"% TABULAR SELECT 'a' || char(10) || '%b' || char(13) AS a, 1 AS b"},
+     {"% TABULAR SELECT 'a' || char(10) || '%b' || char(13) AS a, 1 AS b", "a %b  & 1 \\\\",
+      "% END TABULAR SELECT 'a' || char(10) || '%b' || char(13) AS a, 1 AS b"}},
+    {"a \\def body with a line break stays one line",
+     {"% DEFMACRO SELECT 'a' || char(10) || '% SQL x' AS v"},
+     {"% DEFMACRO SELECT 'a' || char(10) || '% SQL x' AS v", "\\def\\v{a % SQL x}"}},
 };
 
 class LatexTablesTest : public LatexTest {};
@@ -148,6 +163,21 @@ TEST_F(LatexTablesTest, RowAndColumnNumbersCountFromZero) {
                    "<1 &         <10 \\\\", " 2 & \\textbf{20} \\\\", " 3 &           5 \\\\",
                    "% END TABULAR SELECT a, b FROM t ORDER BY a"}),
             buffer.lines);
+}
+
+// Values imported from outside reach the document through these blocks;
+// none of them may run as a directive, in this run or the next.
+TEST_F(LatexTablesTest, HostileValuesRunNoStatement) {
+  sql("CREATE TABLE t (a TEXT, b TEXT)");
+  sql("INSERT INTO t VALUES ('% SQL DELETE FROM t --', 'x' || char(10) || '% SQL DELETE FROM t --')");
+  run({"% TABULAR SELECT a, b FROM t", "% TABTABLE SELECT NULL, a FROM t", "% DEFMACRO SELECT b FROM t"});
+  ASSERT_EQ("", error);
+  run();
+  ASSERT_EQ("", error);
+  SqlQueryHandle count = global_connection->query("SELECT count(*) FROM t");
+  count->cache_all_rows();
+  EXPECT_EQ("1", count->text_at(0, 0));
+  EXPECT_EQ(8, buffer.size()) << "second run added or lost lines";
 }
 
 struct FailureCase {
