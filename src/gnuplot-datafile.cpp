@@ -36,13 +36,22 @@ std::string read_whole_stream(std::istream& in) {
   return result;
 }
 
+namespace {
+
+[[noreturn]] void fail_reading(const std::string& data_file) {
+  std::cerr << "Error reading " << data_file << ": " << std::strerror(errno) << std::endl;
+  throw ProcessExit{1};
+}
+
+}  // namespace
+
 void compare_data_file(const std::string& data_file, const std::string& collected) {
   std::ifstream in(data_file, std::ios::binary);
-  if (!in) {
-    std::cerr << "Error reading " << data_file << ": " << std::strerror(errno) << std::endl;
-    throw ProcessExit{1};
-  }
+  if (!in) fail_reading(data_file);
   std::string expected = read_whole_stream(in);
+  // Opening a directory succeeds here and only the read fails; a failed
+  // read must not pass for an empty expected file.
+  if (in.bad()) fail_reading(data_file);
   if (expected == collected) {
     std::cerr << "Good match to expected output data file " << data_file << std::endl;
     return;

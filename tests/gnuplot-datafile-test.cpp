@@ -1,5 +1,7 @@
 #include "gnuplot-datafile.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,15 +88,29 @@ TEST_F(GnuplotCompareTest, DifferenceOnlyInLastLineEndIsAMismatch) {
 }
 
 TEST_F(GnuplotCompareTest, UnreadableFileEndsTheProcess) {
-  testing::internal::CaptureStderr();
-  try {
-    compare_data_file(file, "a\n");
-    ADD_FAILURE() << "no exit";
-  } catch (const ProcessExit& exit) {
-    EXPECT_EQ(exit.status, 1);
+  struct Case {
+    bool directory;  // a directory opens but cannot be read
+    const char* error;
+  } cases[] = {{false, "No such file or directory"}, {true, "Is a directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    if (c.directory) {
+      ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+      compare_data_file(file, "a\n");
+      ADD_FAILURE() << "no exit";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.status, 1);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error reading " + file + ": " + c.error + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error reading " + file + ": No such file or directory\n");
 }
 
 }  // namespace
