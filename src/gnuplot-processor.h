@@ -33,6 +33,10 @@ class GnuplotProcessor {
   // When the data file cannot be created the buffer is left untouched.
   void process(const std::string& name, LineBuffer& buffer);
 
+  // Closes the data file; a failed write or close throws "Error writing
+  // <data_file>: <error text>".
+  void close_data_file();
+
   // True when the scan stopped at a failed CONNECT or IMPORT-DATA.
   bool scan_directives();
 

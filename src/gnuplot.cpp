@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "connection.h"
 #include "directive-scan.h"
@@ -38,8 +39,20 @@ void GnuplotProcessor::process(const std::string& name, LineBuffer& buffer) {
   if (scan_directives()) throw ProcessExit{1};
   if (check_output) {
     compare_data_file(data_file, static_cast<std::ostringstream&>(*data_stream).str());
+  } else {
+    close_data_file();
   }
   data_stream.reset();
+}
+
+void GnuplotProcessor::close_data_file() {
+  // A full disk shows only here: the data must not be lost silently while
+  // the run reports success.
+  std::ofstream& file = static_cast<std::ofstream&>(*data_stream);
+  file.close();
+  if (file.fail()) {
+    throw std::runtime_error("Error writing " + data_file + ": " + std::strerror(errno));
+  }
 }
 
 bool GnuplotProcessor::scan_directives() {

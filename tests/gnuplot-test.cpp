@@ -1,6 +1,7 @@
 #include "gnuplot.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -79,6 +80,17 @@ TEST_F(GnuplotTest, UnopenableDataFileLeavesDocumentUnprocessed) {
   EXPECT_EQ(log, "Fatal error opening datafile " + data_file + ": Is a directory\n");
   EXPECT_EQ(buffer.lines, (std::vector<std::string>{"# MACRO Q"}));
   EXPECT_TRUE(db.statements.empty());
+}
+
+TEST_F(GnuplotTest, DataFileThatCannotBeWrittenFailsTheRun) {
+  ASSERT_EQ(symlink("/dev/full", data_file.c_str()), 0);
+  db.results["P"] = {{"x"}, {{"1"}}};
+  try {
+    run({"# PLOT P"});
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), "Error writing " + data_file + ": No space left on device");
+  }
 }
 
 TEST_F(GnuplotTest, ContinuationLinesAreJoinedAsWritten) {
