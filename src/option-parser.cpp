@@ -112,8 +112,10 @@ bool OptionParser::next_option() {
       row = find_option(s);
       if (row >= 0) return found_row(row, i);
       if (is_dashed(s)) {
-        size_t length = std::strlen(s);
-        if (length >= 3 && (flags & OPTFLAG_ATTACHED_ARG)) {
+        // Only one dash and two or more characters can carry an attached
+        // argument or a clump of letters; "--word" never does.
+        bool letters = s[1] != '-' && std::strlen(s) >= 3;
+        if (letters && (flags & OPTFLAG_ATTACHED_ARG)) {
           short_name[1] = s[1];
           int letter_row = lookup(options, short_name, OPTFLAG_EXACT);
           if (letter_row >= 0 && (options[letter_row].arg_kind == OPTARG_COMBINED ||
@@ -122,7 +124,7 @@ bool OptionParser::next_option() {
             return found_row(letter_row, i);
           }
         }
-        if (length >= 3 && (flags & OPTFLAG_CLUMP)) {
+        if (letters && (flags & OPTFLAG_CLUMP)) {
           clump_pos = s + 1;
           move_skipped(i);
           ++next_index;

@@ -131,6 +131,9 @@ TEST(OptionParser, FlagVariants) {
       {OPTFLAG_CLUMP, {"-vn5", "-vn"}, "-v -n(5) -v E-5:-n |"},
       {OPTFLAG_CLUMP, {"-vo", "x"}, "-v E-5:-o | x"},
       {OPTFLAG_CLUMP | OPTFLAG_ATTACHED_ARG, {"-n5v", "-vn5"}, "-n(5v) -v -n(5) |"},
+      // Two dashes start no clump and carry no attached argument.
+      {OPTFLAG_CLUMP, {"--vv"}, "E-1:--vv |"},
+      {OPTFLAG_CLUMP | OPTFLAG_LENIENT, {"--vv", "--n5"}, " | --vv --n5"},
   };
   for (const Case& c : cases) {
     std::string joined;
