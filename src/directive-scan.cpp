@@ -193,6 +193,13 @@ std::vector<std::string> split_multiplot_groups(const std::string& list) {
   return names;
 }
 
+std::string without_line_breaks(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
 int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word) {
   const int count = buffer.size();
   for (int i = line; i < count; ++i) {

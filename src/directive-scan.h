@@ -111,6 +111,11 @@ int run_import_data(const std::string& text);
 // a comma at the very end adds none.
 std::vector<std::string> split_multiplot_groups(const std::string& list);
 
+// A value written into a generated line, with each line feed and carriage
+// return turned into a blank: generated lines are scanned like the
+// author's own, and a value must not start a line of its own there.
+std::string without_line_breaks(std::string text);
+
 // Where a handler's old block ends.  From line on, lines whose first
 // non-blank character is not the mark are skipped; the first one whose is
 // decides: when its text after the mark, trimmed of spaces, begins with

@@ -45,7 +45,7 @@ void append_point(std::string* coordinates, const std::vector<std::string>& valu
   *coordinates += " (";
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) *coordinates += ',';
-    *coordinates += shorten_number(values[i]);
+    *coordinates += shorten_number(without_line_breaks(values[i]));
   }
   *coordinates += ')';
 }
@@ -179,7 +179,8 @@ std::vector<Series> read_series(SqlQueryImpl& result, const MultiplotRequest& re
     for (unsigned column : columns.groups) values.push_back(result.text(column));
     if (series.empty() || values != current) {
       current = values;
-      series.push_back(Series{std::string(), series_legend(result, request, columns, values)});
+      series.push_back(Series{
+          std::string(), without_line_breaks(series_legend(result, request, columns, values))});
     }
     append_point(&series.back().coordinates, {result.text(columns.x), result.text(columns.y)});
   }

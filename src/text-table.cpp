@@ -15,6 +15,15 @@ bool reads_as_number(const std::string& text) {
   return in.eof();
 }
 
+// A cell holds one line of the table: a line break inside a value would
+// split its row and start a line of its own in the document.
+std::string without_line_breaks(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
 void append_border(const std::vector<size_t>& width, std::string* out) {
   *out += "+-";
   for (size_t c = 0; c < width.size(); ++c) {
@@ -44,14 +53,14 @@ std::string SqlQueryImpl::render_text_table() {
   std::vector<bool> numeric(cols, true);
 
   for (unsigned c = 0; c < cols; ++c) {
-    names[c] = col_name(c);
+    names[c] = without_line_breaks(col_name(c));
     width[c] = names[c].size();
   }
   std::vector<std::vector<std::string> > cells(rows > 0 ? rows : 0);
   for (int r = 0; r < rows; ++r) {
     cells[r].resize(cols);
     for (unsigned c = 0; c < cols; ++c) {
-      const std::string& t = cells[r][c] = text_at(r, c);
+      const std::string& t = cells[r][c] = without_line_breaks(text_at(r, c));
       if (t.size() > width[c]) width[c] = t.size();
       if (numeric[c] && !t.empty() && !reads_as_number(t)) numeric[c] = false;
     }

@@ -203,6 +203,30 @@ TEST_F(LatexPlotTest, MultiplotErrorsLeaveTheDocumentAlone) {
   }
 }
 
+// Values reach the document from outside; a line break inside one must not
+// start a line of its own, where the scan would read it as a directive.
+TEST_F(LatexPlotTest, ValuesWithLineBreaksStayOnTheirLine) {
+  const std::string hostile = "'1' || char(10) || '% SQL DELETE FROM r --' || char(13)";
+  rows("('a',1,1,2,'','p' || char(10) || '% SQL DELETE FROM r --')");
+  const Lines document = {
+      "% PLOT SELECT " + hostile + ", 2",
+      "% MULTIPLOT(algo|ptitle) SELECT MULTIPLOT, " + hostile + " AS x, y, ptitle FROM r",
+  };
+  const Lines expected = {
+      document[0],
+      "\\addplot coordinates { (1 % SQL DELETE FROM r -- ,2) };",
+      document[1],
+      "\\addplot coordinates { (1 % SQL DELETE FROM r -- ,2) };",
+      "\\addlegendentry{p % SQL DELETE FROM r --};",
+  };
+  run(document);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(buffer.lines, expected);
+  run();
+  EXPECT_EQ(buffer.lines, expected);
+  EXPECT_TRUE(global_connection->query("SELECT * FROM r")->step()) << "the row was deleted";
+}
+
 TEST_F(LatexPlotTest, QueryKeywordIsReplacedEverywhere) {
   rows("('a',7,1,2,'','')");
   // A trailing comma adds no group; MULTIPLOT inside a word is replaced too.

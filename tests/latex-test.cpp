@@ -111,6 +111,26 @@ TEST_F(LatexTest, TextTableIsInsertedThenReplacedOnRerun) {
                                  "% END TEXTTABLE SELECT name, n FROM r", "after"}));
 }
 
+// Generated lines are scanned like the author's own: a line break inside a
+// value must neither start a directive nor split a row of the table.
+TEST_F(LatexTest, TextTableValuesWithLineBreaksRunNoStatement) {
+  sql("CREATE TABLE t(a TEXT)");
+  sql("INSERT INTO t VALUES ('x' || char(10) || '% SQL DELETE FROM t --' || char(13))");
+  const Lines expected = {"% TEXTTABLE SELECT a FROM t",
+                          "+---------------------------+",
+                          "|                         a |",
+                          "+---------------------------+",
+                          "| x % SQL DELETE FROM t --  |",
+                          "+---------------------------+",
+                          "% END TEXTTABLE SELECT a FROM t"};
+  run({"% TEXTTABLE SELECT a FROM t"});
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(buffer.lines, expected);
+  run();
+  EXPECT_EQ(buffer.lines, expected);
+  EXPECT_TRUE(global_connection->query("SELECT a FROM t")->step()) << "the row was deleted";
+}
+
 TEST_F(LatexTest, TextTableBlockFollowsTheDirectiveIndentation) {
   run({"\t%% TEXTTABLE SELECT 1", "\t%%   AS a"});
   EXPECT_EQ(buffer.lines, (Lines{"\t%% TEXTTABLE SELECT 1", "\t%%   AS a", " +---+", " | a |",
