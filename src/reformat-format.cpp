@@ -252,19 +252,21 @@ void TableFormat::collect_extremes(const SqlQueryHandle& result) {
   // Records without a highlight gather nothing; skip the scan entirely.
   if (!top_level.has_highlight() && !any_highlight(rows) && !any_highlight(columns)) return;
   for (int r = 0; r < result->num_rows(); ++r) {
-    RowColumnFormat& row_record = rows[static_cast<unsigned>(r)];
+    // A row's extremes count only through a row record with its own
+    // highlight, so other rows need no record of their own.
+    auto found = rows.find(static_cast<unsigned>(r));
+    RowColumnFormat* row_record =
+        found != rows.end() && found->second.has_highlight() ? &found->second : nullptr;
     for (unsigned c = 0; c < result->num_cols(); ++c) {
-      RowColumnFormat* column_record = nullptr;
-      if (!row_record.has_highlight()) {
-        column_record = &columns[c];
-        if (!column_record->has_highlight() && !top_level.has_highlight()) continue;
+      RowColumnFormat& column_record = columns[c];
+      if (row_record == nullptr && !column_record.has_highlight() && !top_level.has_highlight()) {
+        continue;
       }
       std::string text = result->text_at(static_cast<unsigned>(r), c);
       double value = 0;
       if (text.empty() || !read_numeric(text, value)) continue;
-      record_value(row_record, value, text);
-      if (column_record == nullptr) column_record = &columns[c];
-      record_value(*column_record, value, text);
+      if (row_record != nullptr) record_value(*row_record, value, text);
+      record_value(column_record, value, text);
     }
   }
 }
