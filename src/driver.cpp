@@ -147,19 +147,24 @@ void process_document(const std::string& name, std::ostream* target) {
   }
 }
 
+int report_unreadable(const std::string& expected_name) {
+  std::cerr << "Error reading " << expected_name << ": " << error_text() << std::endl;
+  return 1;
+}
+
 // Compares the collected output with the expected file.  Returns 0 when
 // they match, 1 when the file cannot be read; throws on a mismatch.
 int check_against(const std::string& expected_name, const std::string& collected) {
   std::ifstream expected_file(expected_name, std::ios::in | std::ios::binary);
-  if (!expected_file.is_open()) {
-    std::cerr << "Error reading " << expected_name << ": " << error_text() << std::endl;
-    return 1;
-  }
+  if (!expected_file.is_open()) return report_unreadable(expected_name);
   std::string expected;
   char chunk[8192];
   while (expected_file.read(chunk, sizeof chunk) || expected_file.gcount() > 0) {
     expected.append(chunk, static_cast<size_t>(expected_file.gcount()));
   }
+  // A read that fails (a directory, an I/O error) must not compare as an
+  // empty or shortened expected text, which could even pass the check.
+  if (expected_file.bad()) return report_unreadable(expected_name);
   if (expected == collected) return 0;
   std::cerr << "Mismatch to expected output file:" << std::endl;
   write_line_differences(collected, expected, std::cout);
