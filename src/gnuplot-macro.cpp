@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <stdexcept>
 
 #include <boost/regex.hpp>
 
@@ -58,8 +59,27 @@ bool is_macro_value_line(const std::string& line) {
   return boost::regex_match(line, value_line);
 }
 
+bool is_gnuplot_variable_name(const std::string& name) {
+  if (name.empty() || is_digit(name[0])) return false;
+  for (char c : name) {
+    if (!is_digit(c) && c != '_' && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void GnuplotProcessor::process_macro(unsigned line, int indent, const std::string& query) {
   SqlQueryHandle result = global_connection->query(query);
+  // Column names may come straight from imported log keys; written as they
+  // stand, a name like "!rm x" would be a shell command to gnuplot and one
+  // beginning with '#' a directive to the next run.
+  for (unsigned c = 0; c < result->num_cols(); ++c) {
+    if (!is_gnuplot_variable_name(result->col_name(c))) {
+      throw std::runtime_error("MACRO column name \"" + result->col_name(c) +
+                               "\" is not a gnuplot variable name.");
+    }
+  }
   bool has_row = result->step();
   std::string text;
   for (unsigned c = 0; c < result->num_cols(); ++c) {

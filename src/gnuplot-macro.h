@@ -15,6 +15,10 @@ bool is_plain_number(const std::string& text);
 // quote_string).
 std::string macro_value(const std::string& text);
 
+// Whether name can stand as a gnuplot variable: a letter or '_', then
+// letters, digits and '_'.
+bool is_gnuplot_variable_name(const std::string& name);
+
 // Whether line belongs to a MACRO directive's old block: a "name = value"
 // line whose first non-blank character is not '#', so that a comment or
 // directive holding " = " is never taken for an old value.

@@ -73,4 +73,23 @@ TEST_F(GnuplotMacroHandlerTest, NoRowGivesEmptyValuesAndKeepsFollowingDirective)
             (std::vector<std::string>{"# MACRO Q", "a = ", "b = ", "# SQL UPDATE t SET a = 1"}));
 }
 
+TEST_F(GnuplotMacroHandlerTest, ColumnNamesThatAreNoVariablesAreRefused) {
+  for (const char* name : {"!rm -rf x", "# SQL DROP TABLE t", "1st", "a b", "x=1", ""}) {
+    SCOPED_TRACE(name);
+    db.results["Q"] = {{"ok", name}, {{"1", "2"}}};
+    buffer.lines = {"# MACRO Q", "ok = 0"};
+    try {
+      processor.process_macro(1, 0, "Q");
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string("MACRO column name \"") + name + "\" is not a gnuplot variable name.",
+                e.what());
+    }
+    EXPECT_EQ(buffer.lines, (std::vector<std::string>{"# MACRO Q", "ok = 0"}));
+  }
+  for (const char* name : {"_x", "runs", "chart_title2", "N"}) {
+    EXPECT_TRUE(is_gnuplot_variable_name(name)) << name;
+  }
+}
+
 }  // namespace
