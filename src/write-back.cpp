@@ -70,6 +70,9 @@ int fill_temporary(int fd, const std::string& text, mode_t mode) {
 
 void write_back(const std::string& name, const LineBuffer& buffer) {
   std::string target = resolved_path(name);
+  // The rename needs only a writable directory; a document its user may
+  // not write stays protected, as it would be against opening it to write.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) fail(name, errno);
   struct stat info;
   if (stat(target.c_str(), &info) != 0) fail(name, errno);
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -268,6 +269,52 @@ TEST_F(WriteBackTest, FailedWriteLeavesTheDocumentUntouched) {
 
   EXPECT_EQ("Error writing " + doc + ": File too large", message);
   EXPECT_EQ("precious\n", read_file(doc));
+  EXPECT_EQ(1, entries_in_dir());
+}
+
+// The message write_back throws, or "" when it succeeds.  Run by a user
+// without special rights (a child process drops root's), since root may
+// write any file.
+std::string write_back_unprivileged(const std::string& name, const LineBuffer& buffer) {
+  auto attempt = [&]() -> std::string {
+    try {
+      write_back(name, buffer);
+      return "";
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+  };
+  if (geteuid() != 0) return attempt();
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return "pipe failed";
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    std::string message = "could not drop rights";
+    if (setgid(65534) == 0 && setuid(65534) == 0) message = attempt();
+    ssize_t written = write(pipe_ends[1], message.data(), message.size());
+    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::string message;
+  char chunk[256];
+  ssize_t n;
+  while ((n = read(pipe_ends[0], chunk, sizeof chunk)) > 0) message.append(chunk, n);
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return message;
+}
+
+TEST_F(WriteBackTest, ReadOnlyDocumentIsNotReplaced) {
+  std::string doc = dir + "/doc.tex";
+  write_file(doc, "kept\n");
+  ASSERT_EQ(0, chmod(doc.c_str(), 0444));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0777));  // the directory itself is writable
+  LineBuffer buffer;
+  buffer.lines = {"new"};
+  EXPECT_EQ("Error writing " + doc + ": Permission denied", write_back_unprivileged(doc, buffer));
+  EXPECT_EQ("kept\n", read_file(doc));
   EXPECT_EQ(1, entries_in_dir());
 }
 
