@@ -53,6 +53,8 @@ const FileType kFileTypes[] = {
     {".plt", "gnuplot"},   {".plot", "gnuplot"}, {".gnuplot", "gnuplot"},
 };
 
+const char kStandardOutput[] = "standard output";
+
 std::string error_text() { return std::strerror(errno); }
 
 int print_usage(const char* program) {
@@ -110,6 +112,7 @@ int parse_options(int argc, char** argv, DriverSettings* settings) {
 // every named document is written back to its own file.
 struct OutputTarget {
   std::ostream* stream = nullptr;
+  std::string name;  // for the message when writing to stream fails
   std::unique_ptr<std::ofstream> file;
   std::unique_ptr<std::ostringstream> collected;
 };
@@ -123,6 +126,7 @@ void open_target(const std::string& output_name, OutputTarget* target) {
     target->stream = target->collected.get();
   } else if (output_name == "-") {
     target->stream = &std::cout;
+    target->name = kStandardOutput;
   } else if (!output_name.empty()) {
     target->file.reset(new std::ofstream(output_name, std::ios::out | std::ios::trunc |
                                                           std::ios::binary));
@@ -130,18 +134,26 @@ void open_target(const std::string& output_name, OutputTarget* target) {
       throw std::runtime_error("Error opening output stream: " + error_text());
     }
     target->stream = target->file.get();
+    target->name = output_name;
   }
 }
 
-void process_document(const std::string& name, std::ostream* target) {
+// Writes buffer to out; a failed write (a full disk behind a redirection)
+// must not pass for a finished run.
+void write_out(const LineBuffer& buffer, std::ostream& out, const std::string& out_name) {
+  buffer.write(out);
+  if (!out) throw std::runtime_error("Error writing " + out_name + ": " + error_text());
+}
+
+void process_document(const std::string& name, const OutputTarget& target) {
   LineBuffer buffer;
   {
     std::ifstream input(name, std::ios::in | std::ios::binary);
     if (!input.is_open()) throw std::runtime_error("Error reading " + name + ": " + error_text());
     buffer = process_stream(name, input);
   }
-  if (target != nullptr) {
-    buffer.write(*target);
+  if (target.stream != nullptr) {
+    write_out(buffer, *target.stream, target.name);
   } else {
     write_back(name, buffer);
   }
@@ -238,9 +250,13 @@ int driver_main(int argc, char** argv) {
   if (settings.documents.empty()) {
     std::cerr << "Reading text from stdin ..." << std::endl;
     LineBuffer buffer = process_stream("stdin", std::cin);
-    buffer.write(target.stream != nullptr ? *target.stream : std::cout);
+    if (target.stream != nullptr) {
+      write_out(buffer, *target.stream, target.name);
+    } else {
+      write_out(buffer, std::cout, kStandardOutput);
+    }
   } else {
-    for (const std::string& name : settings.documents) process_document(name, target.stream);
+    for (const std::string& name : settings.documents) process_document(name, target);
   }
 
   if (target.file) {
