@@ -76,7 +76,9 @@ void write_back(const std::string& name, const LineBuffer& buffer) {
   struct stat info;
   if (stat(target.c_str(), &info) != 0) fail(name, errno);
 
-  std::string pattern = directory_of(target) + "/." + base_of(target) + ".XXXXXX";
+  // Only the start of the name, so that a document whose name is near the
+  // length limit still gets a temporary name within it.
+  std::string pattern = directory_of(target) + "/." + base_of(target).substr(0, 64) + ".XXXXXX";
   std::vector<char> temporary(pattern.begin(), pattern.end());
   temporary.push_back('\0');
   int fd = mkstemp(temporary.data());

@@ -242,6 +242,13 @@ TEST_F(WriteBackTest, ReplacesTheDocumentKeepingItsModeAndLinks) {
   ASSERT_EQ(0, stat(doc.c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777);
   EXPECT_EQ(2, entries_in_dir());
+
+  // A name at the length limit still leaves room for the temporary name.
+  std::string longest = dir + "/" + std::string(251, 'n') + ".tex";
+  write_file(longest, "old\n");
+  write_back(longest, buffer);
+  EXPECT_EQ("new\r\nlines\r\n", read_file(longest));
+  EXPECT_EQ(3, entries_in_dir());
 }
 
 // A write that fails part-way (here: the file-size limit) must leave the
