@@ -8,6 +8,7 @@
 #include <boost/regex.hpp>
 
 #include "connection.h"
+#include "directive-scan.h"
 #include "latex-handlers.h"
 #include "line-buffer.h"
 #include "reformat.h"
@@ -29,17 +30,6 @@ const boost::regex& cached_regex(const std::string& pattern) {
 const boost::regex& defmacro_line() {
   static const boost::regex pattern("[[:blank:]]*\\\\def\\\\[^{]+\\{[^}]*\\}.*");
   return pattern;
-}
-
-// Generated lines are scanned like the author's own, and data must not turn
-// into directives there.  A line break inside a value would start a line of
-// its own on the next read (or at once, for a \def body); LaTeX reads it as
-// a blank anyway, so it is written as one.
-std::string on_one_line(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
 }
 
 // A row whose first non-blank character is '%' would be read as a
@@ -69,7 +59,7 @@ struct FormattedResult {
 
   std::string cell(int row, unsigned col) const {
     unsigned r = static_cast<unsigned>(row);
-    return on_one_line(format.format_cell(r, col, result->text_at(r, col)));
+    return without_line_breaks(format.format_cell(r, col, result->text_at(r, col)));
   }
 };
 
@@ -159,7 +149,7 @@ void LatexProcessor::process_defmacro(unsigned line, int indent, const std::stri
   if (table.rows > 0) {
     for (unsigned c = 0; c < table.cols; ++c) {
       if (c > 0) text += '\n';
-      text += "\\def\\" + shorten_number(on_one_line(table.result->col_name(c))) + "{" + table.cell(0, c) + "}";
+      text += "\\def\\" + shorten_number(without_line_breaks(table.result->col_name(c))) + "{" + table.cell(0, c) + "}";
     }
   }
   const int begin = static_cast<int>(line);
