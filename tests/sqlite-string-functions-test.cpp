@@ -375,6 +375,39 @@ TEST_F(StringFunctionsTest, ResultsUpToTheLengthLimitSucceed) {
   });
 }
 
+// A heap limit makes sqlite3_malloc itself fail: the call is out of memory
+// and leaves nothing behind (the sanitizer's leak check sees a buffer that
+// was not freed), whether the first room or a later growth failed.
+class StringFunctionsOutOfMemoryTest : public StringFunctionsTest {
+ protected:
+  void SetUp() override {
+    StringFunctionsTest::SetUp();
+    sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1000000);
+  }
+  void TearDown() override {
+    sqlite3_hard_heap_limit64(0);
+    StringFunctionsTest::TearDown();
+  }
+};
+
+TEST_F(StringFunctionsOutOfMemoryTest, FailedAllocationIsOutOfMemory) {
+  expectCases({
+      {"replicate('ab', 1000000)", FailsWith(kNoMemory)},
+      {"padl('ab', 1000000)", FailsWith(kNoMemory)},
+      {"padc('é', 1000000)", FailsWith(kNoMemory)},
+      // The 400,000-byte text and its room fit; growing to 1.2 MB does not.
+      {"strfilter(replicate(CAST(X'F8' AS TEXT), 400000), char(65533))",
+       FailsWith(kNoMemory)},
+      {"length(replicate('ab', 1000))", IntIs(2000)},
+  });
+  sqlite3_hard_heap_limit64(0);
+  expectCases({
+      {"length(replicate('ab', 1000000))", IntIs(2000000)},
+      {"length(strfilter(replicate(CAST(X'F8' AS TEXT), 400000), char(65533)))",
+       IntIs(400000)},
+  });
+}
+
 // The bytes of a text before its first NUL.
 std::string textPrefix(const std::string& bytes) {
   return bytes.substr(0, bytes.find('\0'));
