@@ -69,6 +69,12 @@ std::string read_error(const char* name, int error) {
   return message.str();
 }
 
+// A read that fails part-way must not pass for the end of the input: the
+// rows after it would be missing from a run that reports success.
+void check_read(const std::istream& in, const char* name) {
+  if (in.bad()) throw std::runtime_error(read_error(name, errno != 0 ? errno : EIO));
+}
+
 }  // namespace
 
 DataImporter::DataImporter(bool temporary)
@@ -137,7 +143,9 @@ int DataImporter::run(int argc, char** argv) {
     file_rows = 0;
     StdioReadBuffer buffer(stdin);
     std::istream in(&buffer);
+    errno = 0;
     read_stream(in);
+    check_read(in, "stdin");
   } else {
     read_files(argv + parser.arg_end + 1, file_arguments);
   }
@@ -176,7 +184,9 @@ void DataImporter::read_file(const char* name) {
     std::cerr << read_error(name, error) << "\n";
     return;
   }
+  errno = 0;
   read_stream(in);
+  check_read(in, name);
   std::cerr << (first_line_types ? "Imported " : "Cached ") << file_rows
             << " rows of data from " << name << "\n";
 }

@@ -39,4 +39,16 @@ TEST(StdioReadBufferTest, EmptyInputAndSharedFile) {
   EXPECT_EQ((std::vector<std::string>{"=1", "x"}), lines_of("RESULT a=1\nx\n", 4, 8));
 }
 
+TEST(StdioReadBufferTest, FailedReadSetsBadbitNotEof) {
+  // A directory opens for reading on Linux, but reading it fails.
+  std::FILE* file = std::fopen("/", "r");
+  ASSERT_NE(nullptr, file);
+  StdioReadBuffer buffer(file, 8);
+  std::istream in(&buffer);
+  std::string line;
+  EXPECT_FALSE(std::getline(in, line));
+  EXPECT_TRUE(in.bad());
+  std::fclose(file);
+}
+
 }  // namespace
