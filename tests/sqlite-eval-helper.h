@@ -110,4 +110,23 @@ class SqliteFunctionsFixture : public ::testing::Test {
   sqlite3* db_ = nullptr;
 };
 
+// A library callback called with a wrong argument count, and the assertion
+// expression (as a regular expression) it must abort with.
+struct ArgumentCountCase {
+  void (*callback)(sqlite3_context*, int, sqlite3_value**);
+  const char* name;
+  int argc;
+  const char* expression;
+};
+
+// Each case must abort with the library's assertion line for its callback.
+inline void expectArgumentCountDeaths(const std::vector<ArgumentCountCase>& cases) {
+  for (const ArgumentCountCase& c : cases) {
+    std::string pattern = std::string("src/sqlite-functions:[0-9]+ void ") + c.name +
+                          "\\(sqlite3_context\\*, int, sqlite3_value\\*\\*\\): "
+                          "Assertion '" + c.expression + "' failed!";
+    EXPECT_DEATH(c.callback(nullptr, c.argc, nullptr), pattern) << c.name;
+  }
+}
+
 #endif  // DOCWEAVE_TESTS_SQLITE_EVAL_HELPER_H_

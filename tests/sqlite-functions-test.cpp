@@ -183,16 +183,7 @@ TEST_F(SqlFunctionsTest, RegistersEveryFunctionOfBothTables) {
 using SqlFunctionsDeathTest = SqlFunctionsTest;
 
 TEST_F(SqlFunctionsDeathTest, WrongArgumentCountAbortsWithTheAssertion) {
-  const char* prefix = "src/sqlite-functions:[0-9]+ void ";
-  const char* signature =
-      "\\(sqlite3_context\\*, int, sqlite3_value\\*\\*\\): Assertion '";
-  struct DeathCase {
-    void (*callback)(sqlite3_context*, int, sqlite3_value**);
-    const char* name;
-    int argc;
-    const char* expression;
-  };
-  const DeathCase cases[] = {
+  expectArgumentCountDeaths({
       {signFunc, "signFunc", 2, "argc==1"},
       {sqrtFunc, "sqrtFunc", 0, "argc==1"},
       {cotFunc, "cotFunc", 2, "argc==1"},
@@ -200,12 +191,7 @@ TEST_F(SqlFunctionsDeathTest, WrongArgumentCountAbortsWithTheAssertion) {
       {powerFunc, "powerFunc", 1, "argc==2"},
       {logFunc2, "logFunc2", 1, "argc==2"},
       {atn2Func, "atn2Func", 3, "argc==2"},
-  };
-  for (const DeathCase& c : cases) {
-    std::string pattern = std::string(prefix) + c.name + signature +
-                          c.expression + "' failed!";
-    EXPECT_DEATH(c.callback(nullptr, c.argc, nullptr), pattern) << c.name;
-  }
+  });
 }
 
 TEST(SqlFunctionAssertTest, HoldingConditionDoesNothing) {

@@ -492,13 +492,7 @@ TEST_F(StringFunctionsTest, EveryFunctionCopesWithArbitraryBytes) {
 using StringFunctionsDeathTest = StringFunctionsTest;
 
 TEST_F(StringFunctionsDeathTest, WrongArgumentCountAbortsWithTheAssertion) {
-  struct DeathCase {
-    void (*callback)(sqlite3_context*, int, sqlite3_value**);
-    const char* name;
-    int argc;
-    const char* expression;
-  };
-  const DeathCase cases[] = {
+  expectArgumentCountDeaths({
       {charindexFunc, "charindexFunc", 1, "argc==3 \\|\\|argc==2"},
       {charindexFunc, "charindexFunc", 4, "argc==3 \\|\\|argc==2"},
       {leftFunc, "leftFunc", 1, "argc==2"},
@@ -510,14 +504,7 @@ TEST_F(StringFunctionsDeathTest, WrongArgumentCountAbortsWithTheAssertion) {
       {padcFunc, "padcFunc", 1, "argc==2"},
       {strfilterFunc, "strfilterFunc", 1, "argc==2"},
       {differenceFunc, "differenceFunc", 3, "argc==2"},
-  };
-  for (const DeathCase& c : cases) {
-    std::string pattern = std::string("src/sqlite-functions:[0-9]+ void ") +
-                          c.name +
-                          "\\(sqlite3_context\\*, int, sqlite3_value\\*\\*\\): "
-                          "Assertion '" + c.expression + "' failed!";
-    EXPECT_DEATH(c.callback(nullptr, c.argc, nullptr), pattern) << c.name;
-  }
+  });
 }
 
 TEST(ReplicateArgumentCountTest, WrongCountReturnsWithoutAResult) {
