@@ -274,6 +274,31 @@ TEST_F(SQLiteDatabaseTest, ReusedStatementFollowsSchemaChanges) {
   EXPECT_FALSE(statements_left());
 }
 
+// A kept statement whose first step fails fails as a fresh one would, is
+// not kept in that state, and the same text runs again afterwards.
+TEST_F(SQLiteDatabaseTest, ReusedStatementFailsLikeAFreshOne) {
+  db->execute("CREATE TABLE u(a UNIQUE)");
+  const struct {
+    const char* sql;
+    const char* good;
+    const char* bad;
+    const char* message;
+  } cases[] = {
+      {"INSERT INTO u VALUES ($1)", "1", "1",
+       "SQL query INSERT INTO u VALUES ($1)\nFailed : UNIQUE constraint failed: u.a"},
+      {"SELECT abs(CAST($1 AS INTEGER))", "-1", "-9223372036854775808",
+       "SQL query SELECT abs(CAST($1 AS INTEGER))\nFailed : integer overflow"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> good = {c.good}, bad = {c.bad}, other = {"2"};
+    db->query_params(c.sql, good);
+    EXPECT_EQ(c.message, error_of([&] { db->query_params(c.sql, bad); }));
+    EXPECT_FALSE(statements_left()) << c.sql;
+    EXPECT_EQ("", error_of([&] { db->query_params(c.sql, other); })) << c.sql;
+  }
+  EXPECT_EQ("1,2", scalar("SELECT group_concat(a, ',') FROM (SELECT a FROM u ORDER BY a)"));
+}
+
 TEST_F(SQLiteDatabaseTest, LiveHandlesOfTheSameTextAreIndependent) {
   const std::string sql = "SELECT $1 UNION ALL SELECT $1 || '!'";
   std::vector<std::string> a = {"a"}, b = {"b"};
