@@ -88,17 +88,44 @@ std::string mask_uri_query(const std::string& query) {
   return out;
 }
 
-// Copies the URI that starts at pos to out with its secrets masked and
-// returns the position after it.  The user information is taken to end at
-// the last "@" before the query, so that a password holding an unescaped
-// "/" or "@" is hidden too.
-size_t copy_masked_uri(const std::string& text, size_t pos, std::string& out) {
+// Whether the text before pos, blanks skipped, ends in "=": the URI at pos
+// is then the value of a keyword.
+bool follows_equals(const std::string& text, size_t pos) {
+  while (pos > 0 && is_blank(text[pos - 1])) --pos;
+  return pos > 0 && text[pos - 1] == '=';
+}
+
+// Where the URI that starts at pos ends.  A URI that is the connection
+// string itself runs to the end of the text, since libpq reads it whole,
+// blanks included; one given as a keyword's value ends with that value.
+size_t uri_end(const std::string& text, size_t pos) {
+  if (pos > 0 && text[pos - 1] == '\'') {
+    size_t end = value_end(text, pos - 1);
+    return end > pos && text[end - 1] == '\'' ? end - 1 : end;
+  }
+  bool top_level = pos == 0 || text[pos - 1] == ':' ||
+                   (is_blank(text[pos - 1]) && !follows_equals(text, pos));
+  if (top_level) return text.size();
   size_t end = pos;
   while (end < text.size() && !is_blank(text[end])) ++end;
+  return end;
+}
+
+// Copies the URI that starts at pos to out with its secrets masked and
+// returns the position after it.  The user information ends where libpq
+// ends it, at the first "@" before any "/", or, when later, at the last "@"
+// before the query, so that a password holding an unescaped "/" or "@" is
+// hidden too.
+size_t copy_masked_uri(const std::string& text, size_t pos, std::string& out) {
+  size_t end = uri_end(text, pos);
   std::string uri = text.substr(pos, end - pos);
   size_t start = uri_prefix_length(uri, 0);
   size_t question = uri.find('?', start);
   size_t at = uri.rfind('@', question);
+  size_t libpq_at = uri.find_first_of("@/", start);
+  if (libpq_at != std::string::npos && uri[libpq_at] == '@' &&
+      (at == std::string::npos || libpq_at > at))
+    at = libpq_at;
   if (at != std::string::npos && at >= start) {
     size_t colon = uri.find(':', start);
     if (colon < at && colon + 1 < at) {

@@ -42,6 +42,14 @@ const MaskCase kCases[] = {
      "postgresql://h/d?user=u&password=********&sslmode=off"},
     {"pg:postgresql://u:pw@h/d?password=x", "pg:postgresql://u:********@h/d?password=********"},
     {"dbname=postgresql://u:pw@h/d host=x", "dbname=postgresql://u:********@h/d host=x"},
+    // libpq reads a URI password up to the first "@", "?" and blanks
+    // included, and a connection string that is a URI to its end.
+    {"postgresql://u:p?w@h/d", "postgresql://u:********@h/d"},
+    {"postgresql://u:a b@h/d", "postgresql://u:********@h/d"},
+    {"CONNECT pg:postgresql://u:a b@h/d", "CONNECT pg:postgresql://u:********@h/d"},
+    {"postgresql://h/d?password=a b&user=u", "postgresql://h/d?password=********&user=u"},
+    {"dbname='postgresql://u:a b@h/d' host=x", "dbname='postgresql://u:********@h/d' host=x"},
+    {"postgresql://h:5432/d?application_name=x@y", "postgresql://h:5432/d?application_name=x@y"},
 };
 
 TEST(MaskPassword, HidesEverySecretAndKeepsTheRest) {
