@@ -59,17 +59,28 @@ TEST(PgSqlDatabaseOffline, UnreachableServerFailsWithLibpqText) {
 TEST_F(PgSqlDatabaseTest, ConnectsOverSocketAndTcpAndMasksThePassword) {
   std::string tcp = pgtest::state_file("tcp-conninfo");
   ASSERT_FALSE(tcp.empty());
+  std::string::size_type key = tcp.find(" password=");
+  ASSERT_NE(std::string::npos, key);
+  std::string masked = tcp.substr(0, key) + " password=********";
+
   PgSqlDatabase over_tcp;
-  std::string params = tcp + " password='not shown'";
   CaptureStderr();
-  bool open = over_tcp.initialize(params);
+  bool open = over_tcp.initialize(tcp);
   std::string log = GetCapturedStderr();
   ASSERT_TRUE(open) << log;
-  // The server trusts every client, so the password is never asked for.
-  EXPECT_EQ("Connecting to PostgreSQL database \"" + tcp + " password=********\".\n", log);
+  EXPECT_EQ("Connecting to PostgreSQL database \"" + masked + "\".\n", log);
   SqlQueryHandle q = over_tcp.query("SELECT inet_server_addr()");
   ASSERT_TRUE(q->step());
   EXPECT_EQ("127.0.0.1", q->text(0));
+
+  // Over TCP the server asks for the password, and a wrong one is refused.
+  PgSqlDatabase wrong;
+  CaptureStderr();
+  bool refused = !wrong.initialize(tcp.substr(0, key) + " password='not it'");
+  log = GetCapturedStderr();
+  EXPECT_TRUE(refused) << log;
+  EXPECT_NE(std::string::npos, log.find("password=********")) << log;
+  EXPECT_EQ(std::string::npos, log.find("not it")) << log;
 }
 
 TEST_F(PgSqlDatabaseTest, ExecuteRunsEveryStatement) {

@@ -7,14 +7,18 @@
 # start makes a fresh cluster (initdb) in a new temporary directory, owned
 # by the postgres user when run as root, and starts it listening only on a
 # Unix socket in that directory and on 127.0.0.1 at a free port.  Clients
-# authenticate by trust as the superuser "docweave".  It then writes
+# on the socket (its directory is private to the cluster's owner) are
+# trusted as the superuser "docweave"; over TCP that user needs the
+# password made for this run, so other local users cannot log in.  It then
+# writes
 #   <state-dir>/env       shell lines exporting PGHOST, PGPORT, PGUSER and
 #                         PGDATABASE for the server, and defining
 #                         pg_fresh_db NAME (drops and creates database NAME,
 #                         then exports PGDATABASE=NAME) and pg_sql SQL (runs
 #                         SQL there, printing rows unaligned)
 #   <state-dir>/conninfo  the libpq connection string of database postgres
-#   <state-dir>/tcp-conninfo  the same over 127.0.0.1
+#   <state-dir>/tcp-conninfo  the same over 127.0.0.1, with the password
+#                         (readable by the test run's user only)
 # When no server can be started here (no PostgreSQL 15 binaries, or root
 # without a postgres user), start writes the reason to <state-dir>/skip,
 # prints it and exits 77.  A watchdog stops the server when the process that
@@ -66,10 +70,11 @@ port_in_use() {
 }
 
 write_state() {
-  local dir=$1 port=$2
+  local dir=$1 port=$2 password=$3
   echo "$dir" > "$state/dir"
   echo "host=$dir port=$port user=docweave dbname=postgres" > "$state/conninfo"
-  echo "host=127.0.0.1 port=$port user=docweave dbname=postgres" > "$state/tcp-conninfo"
+  (umask 077 && echo "host=127.0.0.1 port=$port user=docweave dbname=postgres password=$password" \
+    > "$state/tcp-conninfo")
   cat > "$state/env" <<EOF
 export PGHOST='$dir' PGPORT=$port PGUSER=docweave PGDATABASE=postgres PGCONNECT_TIMEOUT=10
 unset PGPASSWORD PGSERVICE PGOPTIONS
@@ -106,11 +111,16 @@ start_server() {
   stop_server
   local dir
   dir=$(mktemp -d /tmp/docweave-pg.XXXXXX) || exit 1
-  [ "$(id -u)" = 0 ] && chown postgres: "$dir"
-  if ! as_owner "$bin/initdb" -D "$dir/data" -A trust -U docweave -E UTF8 --locale=C \
+  local password
+  password=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+  (umask 077 && echo "$password" > "$dir/pwfile")
+  [ "$(id -u)" = 0 ] && chown -R postgres: "$dir"
+  if ! as_owner "$bin/initdb" -D "$dir/data" --auth-local=trust --auth-host=scram-sha-256 \
+      --pwfile="$dir/pwfile" -U docweave -E UTF8 --locale=C \
       --no-sync >"$dir/initdb.log" 2>&1; then
     echo "initdb failed:"; cat "$dir/initdb.log"; rm -rf "$dir"; exit 1
   fi
+  rm -f "$dir/pwfile"
   local try port
   for try in 1 2 3 4 5 6 7 8; do
     port=$((20000 + RANDOM % 40000))
@@ -119,7 +129,7 @@ start_server() {
         -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir \
             -c fsync=off -c synchronous_commit=off -c full_page_writes=off \
             -c max_connections=200" start >/dev/null 2>&1; then
-      write_state "$dir" "$port"
+      write_state "$dir" "$port" "$password"
       echo "PostgreSQL test server on port $port, socket directory $dir"
       setsid bash "$0" watch "$state" "$PPID" "$dir" </dev/null >/dev/null 2>&1 &
       exit 0
