@@ -93,9 +93,10 @@ bool read_directive(const LineBuffer& buffer, int p, const CommentStyle& style,
 }
 
 void echo_directive(const Directive& directive, const CommentStyle& style) {
-  // A connection string may carry a password; the log must not show it.
-  const std::string shown =
-      directive.keyword == "CONNECT" ? mask_password(directive.text) : directive.text;
+  // A connection string may carry a password, in a CONNECT or in the -D of
+  // an IMPORT-DATA; the log must not show it.
+  const bool connects = directive.keyword == "CONNECT" || directive.keyword == "IMPORT-DATA";
+  const std::string shown = connects ? mask_password(directive.text) : directive.text;
   std::cerr << directive.line << style.echo_separator << shown << std::endl;
 }
 

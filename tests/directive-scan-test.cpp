@@ -217,6 +217,9 @@ TEST(DirectiveEchoTest, EchoesLastLineNumberAndMasksPasswords) {
       {{3, 2, "PLOT q", "PLOT", "q"}, &kGnuplotComments, "3# PLOT q\n"},
       {{1, 0, "CONNECT pg:host=h password=secret", "CONNECT", "pg:host=h password=secret"},
        &kLatexComments, "1 % CONNECT pg:host=h password=********\n"},
+      {{4, 0, "IMPORT-DATA -D pg:password=secret t a.log", "IMPORT-DATA",
+        "-D pg:password=secret t a.log"},
+       &kGnuplotComments, "4# IMPORT-DATA -D pg:password=******** t a.log\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
