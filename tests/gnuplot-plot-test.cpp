@@ -260,6 +260,9 @@ struct RewriteCase {
   std::vector<std::string> expected;
 };
 
+// Shown in test names and failure messages instead of the case's bytes.
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
 class GnuplotRewriteTest : public GnuplotPlotTest,
                            public ::testing::WithParamInterface<RewriteCase> {};
 
