@@ -4,6 +4,6 @@
 # standard output; the example file itself is left as it is.
 set -eu
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --build-only
-bash scripts/build.sh release
+bash scripts/install-deps.sh --build-only >&2
+bash scripts/build.sh release >&2
 build/release/docweave -W examples/latex -D sqlite: -o=- report.tex
