@@ -28,6 +28,12 @@ if [ -f "$case_dir/skip-if" ] && bash "$case_dir/skip-if"; then
   exit 77
 fi
 
+# Without -D the full binary first tries PostgreSQL with libpq's defaults;
+# point them at nothing, so that a server the machine happens to run cannot
+# change a case.  Cases that want the test server source its env file.
+export PGHOST=/nonexistent-docweave-default PGPORT=5
+unset PGUSER PGDATABASE PGPASSWORD PGSERVICE
+
 failed=0
 for kind in $binaries; do
   case $kind in full) bin=$full ;; lite) bin=$lite ;; *) echo "bad binaries entry $kind"; exit 2 ;; esac
