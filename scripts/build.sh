@@ -10,5 +10,7 @@ case $kind in
   asan) flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCWEAVE_SANITIZE=ON" ;;
   *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
 esac
+# DOCWEAVE_WERROR=ON in the environment makes every warning an error (CI).
+flags="$flags -DDOCWEAVE_WERROR=${DOCWEAVE_WERROR:-OFF}"
 cmake -S . -B "build/$kind" $flags >/dev/null
 cmake --build "build/$kind" -j"$(nproc)"
