@@ -1,0 +1,2 @@
+# PLOT SELECT 1, 2
+replot
