@@ -58,8 +58,7 @@ const std::string& DataImporter::insert_statement() {
     columns += global_connection->quote_identifier(insert_names[i]);
     placeholders += global_connection->placeholder(static_cast<unsigned>(i));
   }
-  insert_sql = "INSERT INTO " + target_table + " (" +
-               columns + ") VALUES (" + placeholders + ")";
+  insert_sql = "INSERT INTO " + target_table + " (" + columns + ") VALUES (" + placeholders + ")";
   return insert_sql;
 }
 

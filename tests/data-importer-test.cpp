@@ -261,7 +261,8 @@ TEST_F(DataImporterTest, LooksOnlyAmongTablesOfItsKindAndNamesTheirSchema) {
       {true, {"-A"}, false, "", {"BEGIN", create_temporary, into_temporary, "COMMIT"}},
       {true, {"-1"}, true, "Table \"t\" exists. Replacing data.",
        {"BEGIN", "DROP TABLE \"temp\".\"t\"", create_temporary, into_temporary, "COMMIT"}},
-      {true, {"-A"}, true, "Table \"t\" exists. Appending data.", {"BEGIN", into_temporary, "COMMIT"}},
+      {true, {"-A"}, true, "Table \"t\" exists. Appending data.",
+       {"BEGIN", into_temporary, "COMMIT"}},
       // Nor is a temporary table a permanent import's.
       {false, {}, true, "Table \"t\" exists. Replacing data.",
        {"BEGIN", "DROP TABLE \"main\".\"t\"", "CREATE TABLE \"t\" (\"a\" BIGINT)", into_permanent,
@@ -489,7 +490,8 @@ TEST_F(DataImporterSqliteTest, TableNamesMatchWithoutRegardToCase) {
 TEST_F(DataImporterSqliteTest, TableOfAnAttachedDatabaseIsLeftAlone) {
   write("a.log", "RESULT n=1\n");
   global_connection->execute(
-      "ATTACH ':memory:' AS other; CREATE TABLE other.t (note); INSERT INTO other.t VALUES ('kept')");
+      "ATTACH ':memory:' AS other;"
+      " CREATE TABLE other.t (note); INSERT INTO other.t VALUES ('kept')");
   EXPECT_EQ(0, run_import({"t", path("a.log")}));
   EXPECT_EQ(0, run_import({"-A", "t", path("a.log")}));
   EXPECT_EQ("2", scalar("SELECT count(n) FROM main.t"));
