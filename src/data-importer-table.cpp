@@ -6,13 +6,16 @@
 #include "sql-database.h"
 
 void DataImporter::create_table() {
-  if (global_connection->exist_table(table_name)) {
+  // Only the schema that this run's CREATE TABLE fills is looked at, so a
+  // temporary import never drops a permanent table, and a same-named table
+  // elsewhere neither blocks an import nor takes its rows.
+  if (global_connection->find_table(table_name, temporary_table, &target_table)) {
     if (append_rows) {
       std::cerr << "Table \"" << table_name << "\" exists. Appending data.\n";
       return;
     }
     std::cerr << "Table \"" << table_name << "\" exists. Replacing data.\n";
-    global_connection->execute("DROP TABLE " + global_connection->quote_identifier(table_name));
+    global_connection->execute("DROP TABLE " + target_table);
   }
   std::string sql = fields.create_table_sql(table_name, temporary_table);
   if (verbosity > 0) std::cerr << sql << "\n";
@@ -55,8 +58,7 @@ const std::string& DataImporter::insert_statement() {
     columns += global_connection->quote_identifier(insert_names[i]);
     placeholders += global_connection->placeholder(static_cast<unsigned>(i));
   }
-  insert_sql = "INSERT INTO " + global_connection->quote_identifier(table_name) + " (" +
-               columns + ") VALUES (" + placeholders + ")";
+  insert_sql = "INSERT INTO " + target_table + " (" + columns + ") VALUES (" + placeholders + ")";
   return insert_sql;
 }
 

@@ -40,7 +40,8 @@ class DataImporter {
   // like LF ones.
   void read_stream(std::istream& in);
 
-  // Keeps (-A), replaces or creates the table from `fields`.
+  // Keeps (-A), replaces or creates the table from `fields`, in the schema
+  // of a temporary or a permanent table, and sets target_table.
   void create_table();
   // Inserts the line's fields as one row; false for a line that -d drops
   // as a repeat of an earlier one, which is not counted as a row.
@@ -70,6 +71,10 @@ class DataImporter {
   void read_files(char** names, int count);
   void read_file(const char* name);
   const std::string& insert_statement();
+
+  // table_name qualified with the schema create_table looked in: the name
+  // that DROP TABLE and INSERT INTO use.
+  std::string target_table;
 
   // Reused from row to row, so that inserting allocates little: the split
   // of the current line, the statement for the last set of names and the

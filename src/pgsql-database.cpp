@@ -57,6 +57,27 @@ bool PgSqlDatabase::exist_table(const std::string& table) {
   return count.text(0) != "0";
 }
 
+bool PgSqlDatabase::find_table(const std::string& table, bool temporary,
+                               std::string* qualified) {
+  // pg_temp names this session's own temporary schema, also before its
+  // first temporary table has made it.  current_schema() is where CREATE
+  // TABLE puts a table; it is null when the search path names no schema,
+  // and then CREATE TABLE fails before any INSERT runs.
+  std::string schema = temporary
+                           ? "(SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema())"
+                           : "current_schema()";
+  std::string qualifier = temporary ? "'pg_temp'" : "current_schema()";
+  std::vector<std::string> params(1, table);
+  PgSqlQuery found(this,
+                   "SELECT " + qualifier + ", (SELECT COUNT(*) FROM pg_tables WHERE schemaname = " +
+                       schema + " AND tablename = $1)",
+                   params);
+  if (!found.step()) throw std::runtime_error("find_table() failed.");
+  *qualified = quote_identifier(table);
+  if (!found.is_null(0)) *qualified = quote_identifier(found.text(0)) + "." + *qualified;
+  return found.text(1) != "0";
+}
+
 const char* PgSqlDatabase::errmsg() { return PQerrorMessage(conn); }
 
 PgSqlQuery::PgSqlQuery(PgSqlDatabase* database, const std::string& sql)

@@ -46,6 +46,10 @@ class PgSqlDatabase : public SqlDatabase {
   SqlQueryHandle query_params(const std::string& sql,
                               const std::vector<std::string>& params) override;
   bool exist_table(const std::string& table) override;
+  // Temporary: this session's pg_my_temp_schema(), qualified as pg_temp;
+  // otherwise current_schema().  The name is the exact, case-sensitive
+  // relation name.
+  bool find_table(const std::string& table, bool temporary, std::string* qualified) override;
   const char* errmsg() override;
 
   // The libpq handle; null before initialize(), kept after a failed one.

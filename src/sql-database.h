@@ -87,6 +87,15 @@ class SqlDatabase {
   virtual SqlQueryHandle query_params(const std::string& sql,
                                       const std::vector<std::string>& params) = 0;
   virtual bool exist_table(const std::string& table) = 0;
+  // Looks for a table named `table` only in the schema where this
+  // connection's CREATE TEMPORARY TABLE (temporary) or CREATE TABLE (not
+  // temporary) puts a new table; other schemas, and other connections'
+  // temporary tables, are not looked at.  Names compare as the back end
+  // compares identifiers.  Sets *qualified to the name qualified with that
+  // schema, the form to DROP and INSERT INTO, whether or not the table is
+  // there, and returns whether it is.
+  virtual bool find_table(const std::string& table, bool temporary,
+                          std::string* qualified) = 0;
   virtual const char* errmsg() = 0;
 };
 

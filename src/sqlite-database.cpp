@@ -83,6 +83,23 @@ bool SQLiteDatabase::exist_table(const std::string& table) {
   return count.text(0) != "0";
 }
 
+bool SQLiteDatabase::find_table(const std::string& table, bool temporary,
+                                std::string* qualified) {
+  // The schema names are fixed words, never outside input.
+  const char* schema = temporary ? "temp" : "main";
+  *qualified = quote_identifier(schema) + "." + quote_identifier(table);
+  std::vector<std::string> params(1, table);
+  // The engine matches table names without regard to ASCII case, and so
+  // does NOCASE: "Runs" is the table that CREATE TABLE "runs" would clash
+  // with.
+  SQLiteQuery count(this,
+                    std::string("SELECT COUNT(*) FROM ") + schema +
+                        ".sqlite_master WHERE type='table' AND name = $1 COLLATE NOCASE",
+                    params);
+  if (!count.step()) throw std::runtime_error("find_table() failed.");
+  return count.text(0) != "0";
+}
+
 const char* SQLiteDatabase::errmsg() { return sqlite3_errmsg(db); }
 
 sqlite3_stmt* SQLiteDatabase::take_statement(const std::string& sql) {

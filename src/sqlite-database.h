@@ -13,6 +13,8 @@
 //    the vector and its strings alive and unchanged until the query is gone.
 //    Placeholders are numbered by their first appearance in the text.
 //  - exist_table() counts permanent and temporary tables, not views.
+//  - find_table() compares names without regard to ASCII case, as the
+//    engine does.
 #ifndef DOCWEAVE_SQLITE_DATABASE_H_
 #define DOCWEAVE_SQLITE_DATABASE_H_
 
@@ -43,6 +45,9 @@ class SQLiteDatabase : public SqlDatabase {
                               const std::vector<std::string>& params) override;
   // Throws "exist_table() failed." when the count yields no row.
   bool exist_table(const std::string& table) override;
+  // Temporary: the "temp" schema; otherwise "main", never an attached
+  // database.  Throws "find_table() failed." when the count yields no row.
+  bool find_table(const std::string& table, bool temporary, std::string* qualified) override;
   const char* errmsg() override;
 
   sqlite3* handle() { return db; }

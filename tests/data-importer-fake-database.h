@@ -1,6 +1,6 @@
 // A recording stand-in for a database connection, for the importer's tests:
 // it logs every statement with its parameter values, answers exist_table
-// from a set of names and can be told to fail a statement.
+// and find_table from sets of names and can be told to fail a statement.
 #ifndef DOCWEAVE_TESTS_DATA_IMPORTER_FAKE_DATABASE_H_
 #define DOCWEAVE_TESTS_DATA_IMPORTER_FAKE_DATABASE_H_
 
@@ -31,7 +31,13 @@ class FakeImportDatabase : public SqlDatabase {
   // Every statement in order: an execute() text as it is, a query_params()
   // text followed by " <- " and its values joined by "|".
   std::vector<std::string> log;
-  std::set<std::string> tables;
+  std::set<std::string> tables;            // permanent ones
+  std::set<std::string> temporary_tables;
+  // What find_table puts in front of the quoted name of a temporary and of
+  // a permanent table; empty, the importer's statements name the table
+  // alone.
+  std::string temporary_schema;
+  std::string permanent_schema;
   std::string fail_on;  // a statement text that throws when run
 
   DatabaseType type() override { return DB_SQLITE; }
@@ -64,6 +70,10 @@ class FakeImportDatabase : public SqlDatabase {
     return SqlQueryHandle(new FakeImportQuery(sql));
   }
   bool exist_table(const std::string& table) override { return tables.count(table) > 0; }
+  bool find_table(const std::string& table, bool temporary, std::string* qualified) override {
+    *qualified = (temporary ? temporary_schema : permanent_schema) + quote_identifier(table);
+    return (temporary ? temporary_tables : tables).count(table) > 0;
+  }
   const char* errmsg() override { return "fake error"; }
 
  private:

@@ -241,6 +241,49 @@ TEST_F(DataImporterTest, ExistingTableIsReplacedOrAppendedTo) {
   EXPECT_EQ(std::string::npos, err.find("Table "));
 }
 
+TEST_F(DataImporterTest, LooksOnlyAmongTablesOfItsKindAndNamesTheirSchema) {
+  write("a.log", "RESULT a=1\n");
+  database.temporary_schema = "\"temp\".";
+  database.permanent_schema = "\"main\".";
+  database.tables.insert("t");
+  const std::string create_temporary = "CREATE TEMPORARY TABLE \"t\" (\"a\" BIGINT)";
+  const std::string into_temporary = "INSERT INTO \"temp\".\"t\" (\"a\") VALUES ($1) <- 1";
+  const std::string into_permanent = "INSERT INTO \"main\".\"t\" (\"a\") VALUES ($1) <- 1";
+  const struct {
+    bool temporary;
+    std::vector<std::string> options;
+    bool temporary_table_there;
+    std::string table_line;  // the "Table " line, "" for none
+    std::vector<std::string> statements;
+  } cases[] = {
+      // The permanent table "t" is not a temporary import's business.
+      {true, {}, false, "", {"BEGIN", create_temporary, into_temporary, "COMMIT"}},
+      {true, {"-A"}, false, "", {"BEGIN", create_temporary, into_temporary, "COMMIT"}},
+      {true, {"-1"}, true, "Table \"t\" exists. Replacing data.",
+       {"BEGIN", "DROP TABLE \"temp\".\"t\"", create_temporary, into_temporary, "COMMIT"}},
+      {true, {"-A"}, true, "Table \"t\" exists. Appending data.",
+       {"BEGIN", into_temporary, "COMMIT"}},
+      // Nor is a temporary table a permanent import's.
+      {false, {}, true, "Table \"t\" exists. Replacing data.",
+       {"BEGIN", "DROP TABLE \"main\".\"t\"", "CREATE TABLE \"t\" (\"a\" BIGINT)", into_permanent,
+        "COMMIT"}},
+      {false, {"-A", "-1"}, true, "Table \"t\" exists. Appending data.",
+       {"BEGIN", into_permanent, "COMMIT"}},
+  };
+  for (const auto& c : cases) {
+    database.log.clear();
+    database.temporary_tables.clear();
+    if (c.temporary_table_there) database.temporary_tables.insert("t");
+    std::vector<std::string> args = c.options;
+    args.push_back("t");
+    args.push_back(path("a.log"));
+    EXPECT_EQ(0, run_import(args, c.temporary));
+    EXPECT_EQ(c.statements, statements());
+    size_t at = err.find("Table ");
+    EXPECT_EQ(c.table_line, at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at));
+  }
+}
+
 TEST_F(DataImporterTest, TemporaryFlagAndItsOptions) {
   write("a.log", "RESULT a=1\n");
   const struct {
@@ -406,6 +449,53 @@ TEST_F(DataImporterSqliteTest, TemporaryTableIsReplacedOnTheSameConnection) {
   EXPECT_NE(std::string::npos, err.find("Table \"t\" exists. Replacing data.\n"));
   EXPECT_EQ("7.5", scalar("SELECT group_concat(n) FROM t"));
   EXPECT_EQ("real", scalar("SELECT typeof(n) FROM t"));
+}
+
+TEST_F(DataImporterSqliteTest, TemporaryImportShadowsThePermanentTableAndLeavesItAlone) {
+  write("perm.log", "RESULT n=1\nRESULT n=2\n");
+  write("tmp.log", "RESULT n=10\n");
+  EXPECT_EQ(0, run_import({"t", path("perm.log")}));
+  // With no temporary table yet, -A makes one rather than append to the
+  // permanent table.
+  EXPECT_EQ(0, run_import({"-A", "t", path("tmp.log")}, true));
+  EXPECT_EQ(std::string::npos, err.find("Table ")) << err;
+  EXPECT_EQ("10", scalar("SELECT group_concat(n) FROM t"));
+  EXPECT_EQ(0, run_import({"t", path("tmp.log")}, true));
+  EXPECT_NE(std::string::npos, err.find("Table \"t\" exists. Replacing data.\n"));
+  EXPECT_EQ(0, run_import({"-A", "t", path("perm.log")}, true));
+  EXPECT_NE(std::string::npos, err.find("Table \"t\" exists. Appending data.\n"));
+  EXPECT_EQ("10,1,2", scalar("SELECT group_concat(n) FROM t"));
+  EXPECT_EQ("1,2", scalar("SELECT group_concat(n) FROM main.t"));
+
+  // A permanent import reaches the permanent table under the shadow.
+  EXPECT_EQ(0, run_import({"-A", "t", path("tmp.log")}));
+  EXPECT_EQ("1,2,10", scalar("SELECT group_concat(n) FROM main.t"));
+  EXPECT_EQ(0, run_import({"t", path("tmp.log")}));
+  EXPECT_NE(std::string::npos, err.find("Table \"t\" exists. Replacing data.\n"));
+  EXPECT_EQ("10", scalar("SELECT group_concat(n) FROM main.t"));
+  EXPECT_EQ("10,1,2", scalar("SELECT group_concat(n) FROM temp.t"));
+}
+
+TEST_F(DataImporterSqliteTest, TableNamesMatchWithoutRegardToCase) {
+  write("a.log", "RESULT n=1\n");
+  global_connection->execute("CREATE TABLE \"Runs\" (old); CREATE TEMPORARY TABLE \"RUNS\" (old)");
+  for (bool temporary : {false, true}) {
+    EXPECT_EQ(0, run_import({"runs", path("a.log")}, temporary));
+    EXPECT_NE(std::string::npos, err.find("Table \"runs\" exists. Replacing data.\n")) << err;
+  }
+  EXPECT_EQ("1", scalar("SELECT n FROM main.runs"));
+  EXPECT_EQ("1", scalar("SELECT n FROM temp.runs"));
+}
+
+TEST_F(DataImporterSqliteTest, TableOfAnAttachedDatabaseIsLeftAlone) {
+  write("a.log", "RESULT n=1\n");
+  global_connection->execute(
+      "ATTACH ':memory:' AS other;"
+      " CREATE TABLE other.t (note); INSERT INTO other.t VALUES ('kept')");
+  EXPECT_EQ(0, run_import({"t", path("a.log")}));
+  EXPECT_EQ(0, run_import({"-A", "t", path("a.log")}));
+  EXPECT_EQ("2", scalar("SELECT count(n) FROM main.t"));
+  EXPECT_EQ("kept", scalar("SELECT group_concat(note) FROM other.t"));
 }
 
 TEST_F(DataImporterSqliteTest, OddNamesAndValuesArriveUnchanged) {

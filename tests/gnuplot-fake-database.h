@@ -75,6 +75,10 @@ class FakeDatabase : public SqlDatabase {
     return query(sql);
   }
   bool exist_table(const std::string&) override { return false; }
+  bool find_table(const std::string& table, bool, std::string* qualified) override {
+    *qualified = quote_identifier(table);
+    return false;
+  }
   const char* errmsg() override { return ""; }
 };
 

@@ -248,6 +248,66 @@ TEST_F(PgSqlDatabaseTest, ExistTableSeesEverySchemaButOnlyExactNames) {
   for (const Case& c : cases) EXPECT_EQ(c.exists, db->exist_table(c.name)) << c.name;
 }
 
+TEST_F(PgSqlDatabaseTest, FindTableLooksOnlyInTheOwnTemporaryOrTheCurrentSchema) {
+  std::string qualified;
+  // Before this session has a temporary schema.
+  EXPECT_FALSE(db->find_table("scratch", true, &qualified));
+  EXPECT_EQ("\"pg_temp\".\"scratch\"", qualified);
+
+  db->execute("CREATE TABLE plain (a int); CREATE SCHEMA other; CREATE TABLE other.elsewhere (a int);"
+              "CREATE TEMPORARY TABLE scratch (a int); CREATE TABLE both_kinds (a int);"
+              "CREATE TEMPORARY TABLE both_kinds (a int); CREATE TABLE \"Mixed\" (a int);"
+              "CREATE VIEW looking AS SELECT 1");
+  // Another session's temporary table.
+  PgSqlDatabase peer;
+  CaptureStderr();
+  bool open = peer.initialize(pgtest::conninfo_for(dbname));
+  std::string log = GetCapturedStderr();
+  ASSERT_TRUE(open) << log;
+  peer.execute("CREATE TEMPORARY TABLE theirs (a int)");
+
+  struct Case {
+    const char* name;
+    bool temporary;
+    bool found;
+  } cases[] = {
+      {"plain", false, true},     {"plain", true, false},      {"scratch", true, true},
+      {"scratch", false, false},  {"both_kinds", false, true}, {"both_kinds", true, true},
+      {"elsewhere", false, false}, {"elsewhere", true, false}, {"Mixed", false, true},
+      {"mixed", false, false},    {"looking", false, false},   {"theirs", true, false},
+      {"theirs", false, false},   {"pg_class", false, false},  {"x' OR '1'='1", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.found, db->find_table(c.name, c.temporary, &qualified))
+        << c.name << (c.temporary ? " temporary" : " permanent");
+    EXPECT_EQ((c.temporary ? "\"pg_temp\"." : "\"public\".") + db->quote_identifier(c.name),
+              qualified);
+  }
+
+  // The permanent schema follows the search path; an odd schema name comes
+  // back quoted, and an empty path leaves the name alone.
+  db->execute("CREATE SCHEMA \"Odd \"\"s\"\"\"; SET search_path = other, public");
+  EXPECT_TRUE(db->find_table("elsewhere", false, &qualified));
+  EXPECT_EQ("\"other\".\"elsewhere\"", qualified);
+  EXPECT_FALSE(db->find_table("plain", false, &qualified));
+  db->execute("SET search_path = \"Odd \"\"s\"\"\"");
+  EXPECT_FALSE(db->find_table("plain", false, &qualified));
+  EXPECT_EQ("\"Odd \"\"s\"\"\".\"plain\"", qualified);
+  db->execute("SET search_path = ''");
+  EXPECT_FALSE(db->find_table("plain", false, &qualified));
+  EXPECT_EQ("\"plain\"", qualified);
+
+  // The qualified forms name the tables they were found as.
+  db->execute("RESET search_path");
+  ASSERT_TRUE(db->find_table("both_kinds", false, &qualified));
+  db->execute("INSERT INTO " + qualified + " VALUES (1)");
+  ASSERT_TRUE(db->find_table("both_kinds", true, &qualified));
+  db->execute("DROP TABLE " + qualified);
+  SqlQueryHandle left = db->query("SELECT count(*) FROM both_kinds");
+  ASSERT_TRUE(left->step());
+  EXPECT_EQ("1", left->text(0));
+}
+
 TEST_F(PgSqlDatabaseTest, ColumnLookupUsesTheLaterOfTwoEqualNames) {
   SqlQueryHandle q = db->query("SELECT 1 AS a, 2 AS b, 3 AS a");
   EXPECT_FALSE(q->has_column("a"));

@@ -159,6 +159,39 @@ TEST_F(SQLiteDatabaseTest, ExistTableSeesPermanentAndTemporaryTablesOnly) {
   for (const auto& c : cases) EXPECT_EQ(c.exists, db->exist_table(c.name)) << c.name;
 }
 
+TEST_F(SQLiteDatabaseTest, FindTableLooksOnlyInTheTemporaryOrTheMainSchema) {
+  db->execute(
+      "CREATE TABLE perm(a); CREATE TEMPORARY TABLE tmp(a);"
+      " CREATE TABLE Both(a); CREATE TEMPORARY TABLE both(a);"
+      " CREATE VIEW v AS SELECT 1; CREATE TEMPORARY VIEW tv AS SELECT 1;"
+      " ATTACH ':memory:' AS other; CREATE TABLE other.elsewhere(a)");
+  const struct {
+    const char* name;
+    bool temporary;
+    bool found;
+  } cases[] = {
+      {"perm", false, true},        {"perm", true, false},       {"tmp", true, true},
+      {"tmp", false, false},        {"PERM", false, true},       {"Tmp", true, true},
+      {"both", false, true},        {"BOTH", true, true},        {"v", false, false},
+      {"tv", true, false},          {"elsewhere", false, false}, {"elsewhere", true, false},
+      {"sqlite_master", false, false}, {"perm' OR '1'='1", false, false},
+  };
+  for (const auto& c : cases) {
+    std::string qualified;
+    EXPECT_EQ(c.found, db->find_table(c.name, c.temporary, &qualified))
+        << c.name << (c.temporary ? " temporary" : " permanent");
+    EXPECT_EQ(std::string(c.temporary ? "\"temp\"." : "\"main\".") +
+                  db->quote_identifier(c.name),
+              qualified);
+  }
+  // The qualified form names the very table it was found as.
+  std::string qualified;
+  ASSERT_TRUE(db->find_table("BOTH", false, &qualified));
+  db->execute("INSERT INTO " + qualified + " VALUES (1)");
+  EXPECT_EQ("1", scalar("SELECT count(*) FROM main.both"));
+  EXPECT_EQ("0", scalar("SELECT count(*) FROM temp.both"));
+}
+
 TEST_F(SQLiteDatabaseTest, ParametersBindInOrderMissingOnesAreNull) {
   std::vector<std::string> two = {"x", "y"};
   SqlQueryHandle q = db->query_params("SELECT $1, $2", two);
