@@ -30,6 +30,8 @@ class LatexProcessor {
   // The query's whole result as a text table, closed by an end line.
   void process_texttable(unsigned line, int indent, const std::string& query);
   // Fills the coordinates of the \addplot line right after the directive.
+  // A row with a value holding '{', '}', '%', '\' or a line end is skipped
+  // with a warning on stderr (as MULTIPLOT's rows with such an x or y).
   void process_plot(unsigned line, int indent, const std::string& query);
   // One \addplot and \addlegendentry line per series; text is the whole
   // directive text, "MULTIPLOT(<groups>) <query>".
@@ -38,7 +40,8 @@ class LatexProcessor {
   void process_tabular(unsigned line, int indent, const std::string& query,
                        const std::string& name, const std::string& cell_sep,
                        const std::string& row_end, const std::string& line_regex);
-  // One \def line per result column.
+  // One \def line per result column.  A column name that is empty or holds
+  // '{', '}', '\', '%', '#', a blank or a line end is an error.
   void process_defmacro(unsigned line, int indent, const std::string& query);
 
   LineBuffer* lines = nullptr;  // not owned

@@ -50,6 +50,20 @@ void append_point(std::string* coordinates, const std::vector<std::string>& valu
   *coordinates += ')';
 }
 
+// A coordinate text holding one of these could end the coordinate list or
+// the line early, so that the next run takes the rest of the old list for
+// the line's tail and the line grows by a copy each time, or it could
+// plant a TeX command or comment in the plot line.
+bool fits_coordinates(const std::string& text) {
+  return text.find_first_of("{}%\\\r\n") == std::string::npos;
+}
+
+// The row is skipped; the warning names it, as the NULL warning does.
+void warn_unfit_coordinate(const char* directive, const std::string& column, int row) {
+  std::cerr << directive << " warning: '" << column
+            << "' holds '{', '}', '%', '\\' or a line end in row " << row << "." << std::endl;
+}
+
 bool ends_with(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -161,7 +175,8 @@ std::string series_legend(SqlQueryImpl& result, const MultiplotRequest& request,
 }
 
 // Consecutive rows with equal group values form one series; rows with a
-// NULL x or y are skipped with a warning.
+// NULL x or y, or one that does not fit a coordinate list, are skipped with
+// a warning.
 std::vector<Series> read_series(SqlQueryImpl& result, const MultiplotRequest& request,
                                 const MultiplotColumns& columns) {
   std::vector<Series> series;
@@ -173,6 +188,13 @@ std::vector<Series> read_series(SqlQueryImpl& result, const MultiplotRequest& re
     if (null_column) {
       std::cerr << "MULTIPLOT warning: '" << null_column << "' is NULL in row "
                 << result.current_row() << "." << std::endl;
+      continue;
+    }
+    const char* unfit_column = !fits_coordinates(result.text(columns.x))   ? "x"
+                               : !fits_coordinates(result.text(columns.y)) ? "y"
+                                                                           : nullptr;
+    if (unfit_column) {
+      warn_unfit_coordinate("MULTIPLOT", unfit_column, result.current_row());
       continue;
     }
     std::vector<std::string> values;
@@ -202,6 +224,12 @@ void LatexProcessor::process_plot(unsigned line, int indent, const std::string& 
     while (result->step()) {
       std::vector<std::string> values;
       for (unsigned c = 0; c < count; ++c) values.push_back(result->text(c));
+      unsigned unfit = 0;
+      while (unfit < count && fits_coordinates(values[unfit])) ++unfit;
+      if (unfit < count) {
+        warn_unfit_coordinate("PLOT", result->col_name(unfit), result->current_row());
+        continue;
+      }
       append_point(&coordinates, values);
     }
   }

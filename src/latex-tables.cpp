@@ -2,6 +2,8 @@
 // macro definitions, cells formatted by an optional REFORMAT clause, and
 // the block of an earlier run found again and replaced.
 #include <map>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,20 @@ const boost::regex& cached_regex(const std::string& pattern) {
 const boost::regex& defmacro_line() {
   static const boost::regex pattern("[[:blank:]]*\\\\def\\\\[^{]+\\{[^}]*\\}.*");
   return pattern;
+}
+
+// The \def line's macro name.  An empty column name would redefine "\{",
+// and one holding a brace, '\', '%', '#', a blank or a line end would plant
+// TeX or hide the line from the next run, which then adds it once more.
+// Digits and '_' stay allowed: TeX reads such names as delimited macros.
+std::string macro_name(const std::string& column) {
+  if (column.empty()) throw std::runtime_error("DEFMACRO column name is empty.");
+  if (column.find_first_of("{}\\%# \t\r\n") != std::string::npos) {
+    std::ostringstream message;
+    message << "DEFMACRO column name \"" << column << "\" is not a LaTeX macro name.";
+    throw std::runtime_error(message.str());
+  }
+  return shorten_number(column);
 }
 
 // A row whose first non-blank character is '%' would be read as a
@@ -145,11 +161,15 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
 void LatexProcessor::process_defmacro(unsigned line, int indent, const std::string& query) {
   std::string sql = query;
   FormattedResult table(sql);
+  // Every name is checked, with or without rows: whether the document is
+  // refused must not depend on the data.
+  std::vector<std::string> names;
+  for (unsigned c = 0; c < table.cols; ++c) names.push_back(macro_name(table.result->col_name(c)));
   std::string text;
   if (table.rows > 0) {
     for (unsigned c = 0; c < table.cols; ++c) {
       if (c > 0) text += '\n';
-      text += "\\def\\" + shorten_number(without_line_breaks(table.result->col_name(c))) + "{" + table.cell(0, c) + "}";
+      text += "\\def\\" + names[c] + "{" + table.cell(0, c) + "}";
     }
   }
   const int begin = static_cast<int>(line);

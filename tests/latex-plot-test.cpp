@@ -203,21 +203,73 @@ TEST_F(LatexPlotTest, MultiplotErrorsLeaveTheDocumentAlone) {
   }
 }
 
-// Values reach the document from outside; a line break inside one must not
-// start a line of its own, where the scan would read it as a directive.
-TEST_F(LatexPlotTest, ValuesWithLineBreaksStayOnTheirLine) {
-  const std::string hostile = "'1' || char(10) || '% SQL DELETE FROM r --' || char(13)";
-  rows("('a',1,1,2,'','p' || char(10) || '% SQL DELETE FROM r --')");
-  const Lines document = {
-      "% PLOT SELECT " + hostile + ", 2",
-      "% MULTIPLOT(algo|ptitle) SELECT MULTIPLOT, " + hostile + " AS x, y, ptitle FROM r",
+// Values reach the document from outside.  A coordinate text that could end
+// the coordinate list or the line would make the next run take the rest of
+// the old list for the line's tail, or plant TeX: its row is skipped.
+TEST_F(LatexPlotTest, RowsThatCouldEndTheCoordinateListAreSkipped) {
+  const char* const unfit[] = {
+      "'a}b'", "'coordinates {'", "'{'", "'2)}\\input{/etc/hostname}%'", "'5%'", "'1\\relax'",
+      "'1' || char(10) || '% SQL DELETE FROM p --'", "'1' || char(13)",
   };
+  for (const char* value : unfit) {
+    SCOPED_TRACE(value);
+    sql("DROP TABLE IF EXISTS p");
+    sql("CREATE TABLE p(g, x, y)");
+    sql(std::string("INSERT INTO p VALUES ('a', 1, 2), ('a', ") + value + ", 3), ('b', 4, " +
+        value + "), ('b', 5, 6)");
+    const Lines document = {
+        "% PLOT SELECT x, y FROM p ORDER BY rowid",
+        "\\addplot[red] coordinates {(0,0)} ;",
+        "% MULTIPLOT(g) SELECT MULTIPLOT, x, y FROM p ORDER BY rowid",
+    };
+    const Lines expected = {
+        document[0],
+        "\\addplot[red] coordinates { (1,2) (5,6) } ;",
+        document[2],
+        "\\addplot coordinates { (1,2) };",
+        "\\addlegendentry{g=a};",
+        "\\addplot coordinates { (5,6) };",
+        "\\addlegendentry{g=b};",
+    };
+    const std::string log = run(document);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(buffer.lines, expected);
+    EXPECT_EQ(log,
+              "1 % PLOT SELECT x, y FROM p ORDER BY rowid\n"
+              "PLOT warning: 'x' holds '{', '}', '%', '\\' or a line end in row 1.\n"
+              "PLOT warning: 'y' holds '{', '}', '%', '\\' or a line end in row 2.\n"
+              "Replace lines [1,2) with PLOT\n"
+              "3 % MULTIPLOT(g) SELECT MULTIPLOT, x, y FROM p ORDER BY rowid\n"
+              "MULTIPLOT warning: 'x' holds '{', '}', '%', '\\' or a line end in row 1.\n"
+              "MULTIPLOT warning: 'y' holds '{', '}', '%', '\\' or a line end in row 2.\n"
+              "Inserting MULTIPLOT at line 3\n");
+    run();
+    EXPECT_EQ(buffer.lines, expected) << "second run";
+    SqlQueryHandle count = global_connection->query("SELECT count(*) FROM p");
+    count->cache_all_rows();
+    EXPECT_EQ(count->text_at(0, 0), "4") << "a value ran as a statement";
+  }
+}
+
+TEST_F(LatexPlotTest, OtherCoordinateTextsAreWrittenAsTheyAre) {
+  sql("CREATE TABLE p(x, y)");
+  sql("INSERT INTO p VALUES ('a&b', '(1)'), ('Größe', 'a' || char(9) || 'b'), "
+      "('x;y', '1.23456789e9')");
+  run({"% PLOT SELECT x, y FROM p ORDER BY rowid"});
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(buffer.lines[1],
+            "\\addplot coordinates { (a&b,(1)) (Größe,a\tb) (x;y,1.23457e+09) };");
+}
+
+// The legend text is no coordinate: a line break inside it must not start
+// a line of its own, where the scan would read it as a directive.
+TEST_F(LatexPlotTest, LegendsWithLineBreaksStayOnTheirLine) {
+  rows("('a',1,1,2,'','p' || char(10) || '% SQL DELETE FROM r --' || char(13))");
+  const Lines document = {"% MULTIPLOT(algo|ptitle) SELECT MULTIPLOT, x, y, ptitle FROM r"};
   const Lines expected = {
       document[0],
-      "\\addplot coordinates { (1 % SQL DELETE FROM r -- ,2) };",
-      document[1],
-      "\\addplot coordinates { (1 % SQL DELETE FROM r -- ,2) };",
-      "\\addlegendentry{p % SQL DELETE FROM r --};",
+      "\\addplot coordinates { (1,2) };",
+      "\\addlegendentry{p % SQL DELETE FROM r -- };",
   };
   run(document);
   ASSERT_EQ(error, "");

@@ -109,9 +109,9 @@ const BlockCase kBlocks[] = {
      {"% DEFMACRO SELECT NULL AS e, '' AS f, 'a' AS s", "\\def\\e{}", "\\def\\f{}", "\\def\\s{a}",
       "after"}},
     {"long numeric column names are shortened, others kept",
-     {"  % DEFMACRO SELECT 1 AS \"1.2345678e9\", 2 AS \"12345678\", 3 AS \"a b c d e f\""},
-     {"  % DEFMACRO SELECT 1 AS \"1.2345678e9\", 2 AS \"12345678\", 3 AS \"a b c d e f\"",
-      "  \\def\\1.23457e+09{1}", "  \\def\\12345678{2}", "  \\def\\a b c d e f{3}"}},
+     {"  % DEFMACRO SELECT 1 AS \"1.2345678e9\", 2 AS \"12345678\", 3 AS \"a_b_c_d_e_f\""},
+     {"  % DEFMACRO SELECT 1 AS \"1.2345678e9\", 2 AS \"12345678\", 3 AS \"a_b_c_d_e_f\"",
+      "  \\def\\1.23457e+09{1}", "  \\def\\12345678{2}", "  \\def\\a_b_c_d_e_f{3}"}},
     {"DEFMACRO extremes cover every row; the body may hold braces",
      {"% DEFMACRO REFORMAT(col 0 (min=bold) col 1 (max=bold)) SELECT 1 AS a, 1 AS b "
       "UNION ALL SELECT 5, 5"},
@@ -183,6 +183,29 @@ TEST_F(LatexTablesTest, HostileValuesRunNoStatement) {
   count->cache_all_rows();
   EXPECT_EQ("1", count->text_at(0, 0));
   EXPECT_EQ(8, buffer.size()) << "second run added or lost lines";
+}
+
+// The column name becomes a macro name in the document: one that is empty
+// or could plant TeX is refused before anything is written.
+TEST_F(LatexTablesTest, DefmacroRefusesColumnNamesThatAreNoMacroNames) {
+  Lines input = {"% DEFMACRO SELECT 1 AS \"\"", "\\def\\x{1}", "after"};
+  run(input);
+  EXPECT_EQ("DEFMACRO column name is empty.", error);
+  EXPECT_EQ(input, buffer.lines);
+
+  const char* const refused[] = {"x}\\input{/etc/hostname}%", "a{b", "a}b", "a\\b", "a%b",
+                                 "a#1", "a b", "a\tb", "a\rb", "a\nb"};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    // Refused with rows or without.
+    for (const char* rows : {"", " WHERE 0"}) {
+      input[0] = std::string("% DEFMACRO SELECT 7 AS ok, 1 AS \"") + name + "\"" + rows;
+      run(input);
+      EXPECT_EQ(std::string("DEFMACRO column name \"") + name + "\" is not a LaTeX macro name.",
+                error);
+      EXPECT_EQ(input, buffer.lines);
+    }
+  }
 }
 
 struct FailureCase {

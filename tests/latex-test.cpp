@@ -1,11 +1,13 @@
 #include "latex.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "connection.h"
+#include "driver.h"
 #include "latex-test-fixture.h"
 #include "line-buffer.h"
 #include "sql-database.h"
@@ -231,6 +233,124 @@ TEST_F(LatexTest, ImportDataFailureDoesNotStopTheDocument) {
   run({"% IMPORT-DATA -Q results", "% SQL CREATE TABLE after(x)"});
   EXPECT_EQ(error, "");
   EXPECT_TRUE(global_connection->exist_table("after"));
+}
+
+// Values from logs and databases that are not the author's own: every
+// generator, run again and again over them, must write the same bytes
+// each time, and no value may end a generated line or list early.
+struct HostileValue {
+  const char* what;
+  const char* sql;  // an SQL expression
+};
+
+const HostileValue kHostileValues[] = {
+    {"percent", "'%'"},
+    {"TeX line break", "'a\\\\b'"},
+    {"alignment tab", "'&'"},
+    {"tab", "'a' || char(9) || 'b'"},
+    {"carriage return", "'a' || char(13) || 'b'"},
+    {"line feed", "'a' || char(10) || 'b'"},
+    {"CRLF and a directive", "'a' || char(13, 10) || '% SQL DELETE FROM h --'"},
+    {"form feed", "'a' || char(12) || 'b'"},
+    {"quotes", "'\"it''s\"'"},
+    {"braces", "'{x}'"},
+    {"closing brace", "'a}b'"},
+    {"opening brace", "'a{b'"},
+    {"coordinate list", "'coordinates {'"},
+    {"end of a coordinate list", "'2) };'"},
+    {"planted TeX", "'2)}\\input{/etc/hostname}%'"},
+    {"gnuplot line continuation", "'plot \\'"},
+    {"comma and backslash", "', \\'"},
+    {"definition", "'\\def\\x{1}'"},
+    {"end lines", "'% END TABULAR x'"},
+    {"plot line", "'\\addplot coordinates {(1,2)};'"},
+    {"legend line", "'\\addlegendentry{x};'"},
+    {"UTF-8", "'Größe €'"},
+    {"NUL byte", "'a' || char(0) || 'b'"},
+    {"NULL", "NULL"},
+    {"empty", "''"},
+    {"long integer", "'123456789012345678901234567890'"},
+    {"long decimal", "'3.14159265358979323846'"},
+    {"tiny number", "'-1.5e-300'"},
+};
+
+// One line per directive of every LaTeX generator, each over the value,
+// some over blocks an earlier run would have left.
+const char* const kEveryGenerator[] = {
+    "\\begin{document}",
+    "% TEXTTABLE SELECT v, 1 AS n FROM h",
+    "% PLOT SELECT 1, 2 UNION ALL SELECT v, 3 FROM h UNION ALL SELECT 4, v FROM h",
+    "\\addplot[red] coordinates {(0,0)} ;",
+    "% MULTIPLOT(g) SELECT MULTIPLOT, x, y FROM m ORDER BY rowid",
+    "\\addplot[blue] coordinates {(0,0)}; % kept",
+    "\\addlegendentry{old}; % kept",
+    "% MULTIPLOT(g|title) SELECT MULTIPLOT, x, y, title FROM m ORDER BY rowid",
+    "% MULTIPLOT(g|ptitle) SELECT MULTIPLOT, x, y, ptitle FROM m ORDER BY rowid",
+    "\\begin{tabular}{rr}",
+    "% TABULAR SELECT v, 1 AS n FROM h",
+    "x & y \\\\ \\hline",
+    "% END TABULAR old",
+    "\\end{tabular}",
+    "% TABULAR REFORMAT(escape) SELECT v, 1 AS n FROM h",
+    "% TABTABLE SELECT 1 AS n, v FROM h",
+    "% DEFMACRO SELECT v AS a, 1 AS b FROM h",
+    "\\def\\a{old}",
+    "\\end{document}",
+};
+
+// Runs the document through the processor as the driver does, from its
+// bytes to its bytes.
+std::string process_bytes(const std::string& document) {
+  std::istringstream in(document);
+  LineBuffer buffer = process_stream("doc.tex", in);
+  std::ostringstream out;
+  buffer.write(out);
+  return out.str();
+}
+
+class LatexRerunTest : public LatexTest {
+ protected:
+  // Runs the document three times over a database holding the value in
+  // every place a generator reads from.
+  void expect_stable_reruns(const std::string& document, const std::string& value);
+};
+
+void LatexRerunTest::expect_stable_reruns(const std::string& document,
+                                          const std::string& value) {
+  sql("DROP TABLE IF EXISTS h");
+  sql("DROP TABLE IF EXISTS m");
+  sql(std::string("CREATE TABLE h AS SELECT ") + value + " AS v");
+  sql("CREATE TABLE m(g, x, y, title, ptitle)");
+  sql("INSERT INTO m SELECT v, 1, 2, v, v FROM h");
+  sql("INSERT INTO m SELECT 'k', v, 3, 'k', 'k' FROM h");
+  sql("INSERT INTO m SELECT 'k', 4, v, 'k', 'k' FROM h");
+  sql("INSERT INTO m VALUES ('z', 5, 6, 'z', 'z')");
+  std::string runs[3];
+  testing::internal::CaptureStderr();
+  try {
+    runs[0] = process_bytes(document);
+    runs[1] = process_bytes(runs[0]);
+    runs[2] = process_bytes(runs[1]);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(runs[0], runs[1]) << "second run";
+  EXPECT_EQ(runs[1], runs[2]) << "third run";
+  SqlQueryHandle rows = global_connection->query("SELECT count(*) FROM h");
+  rows->cache_all_rows();
+  EXPECT_EQ(rows->text_at(0, 0), "1") << "a value ran as a statement";
+}
+
+TEST_F(LatexRerunTest, HostileValuesGiveTheSameBytesOnEveryRerun) {
+  for (const char* line_end : {"\n", "\r\n"}) {
+    std::string document;
+    for (const char* line : kEveryGenerator) document += line + std::string(line_end);
+    for (const HostileValue& value : kHostileValues) {
+      SCOPED_TRACE(std::string(value.what) + (line_end[0] == '\r' ? ", CRLF document" : ""));
+      expect_stable_reruns(document, value.sql);
+    }
+  }
 }
 
 }  // namespace
