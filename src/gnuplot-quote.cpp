@@ -1,5 +1,18 @@
 #include "gnuplot-quote.h"
 
+namespace {
+
+std::string single_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
 std::string escape_double_quoted(const std::string& text) {
   std::string escaped;
   for (char c : text) {
@@ -8,6 +21,8 @@ std::string escape_double_quoted(const std::string& text) {
       // Octal, so that the literal holds no double quote at all and an old
       // title clause is still recognised on the next run.
       case '"': escaped += "\\042"; break;
+      case '`': escaped += "\\140"; break;
+      case '\0': escaped += "\\000"; break;
       case '\n': escaped += "\\n"; break;
       case '\r': escaped += "\\r"; break;
       default: escaped += c;
@@ -17,13 +32,13 @@ std::string escape_double_quoted(const std::string& text) {
 }
 
 std::string quote_string(const std::string& text) {
-  if (text.find_first_of("\r\n") != std::string::npos) {
+  if (text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
     return "\"" + escape_double_quoted(text) + "\"";
   }
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return quoted + "'";
+  return single_quoted(text);
+}
+
+std::string quote_file_name(const std::string& name) {
+  if (!name.empty() && (name[0] == '<' || name[0] == '$')) return single_quoted("./" + name);
+  return single_quoted(name);
 }
