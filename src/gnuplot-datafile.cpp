@@ -10,13 +10,21 @@
 #include "gnuplot-quote.h"
 #include "process-exit.h"
 
+namespace {
+
+[[noreturn]] void refuse_name(const std::string& document, const std::string& reason) {
+  throw std::runtime_error("Cannot name the data file of \"" + escape_double_quoted(document) +
+                           "\" in a gnuplot script: the name holds " + reason + ".");
+}
+
+}  // namespace
+
 std::string data_file_name(const std::string& document) {
-  if (document.find_first_of("\r\n") != std::string::npos) {
-    throw std::runtime_error("Cannot name the data file of \"" + escape_double_quoted(document) +
-                             "\" in a gnuplot script: the name holds a line end.");
-  }
+  if (document.find_first_of("\r\n") != std::string::npos) refuse_name(document, "a line end");
   size_t dot = document.rfind('.');
-  return document.substr(0, dot) + "-data.txt";
+  std::string name = document.substr(0, dot) + "-data.txt";
+  if (name.find("''") != std::string::npos) refuse_name(document, "two single quotes in a row");
+  return name;
 }
 
 void write_data_header(std::ostream& out, const std::string& document) {

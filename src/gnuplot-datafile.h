@@ -9,11 +9,14 @@
 
 // The document name cut before its last '.' (searched in the whole name,
 // directory part included) followed by "-data.txt"; a name without '.' is
-// used whole.  "plots/fig.gp" gives "plots/fig-data.txt".  A document
-// name holding a line end throws "Cannot name the data file of "<name>" in
-// a gnuplot script: the name holds a line end." (the name escaped as
-// between double quotes): no gnuplot string can hold that name, and the
-// data file's header would break too.
+// used whole.  "plots/fig.gp" gives "plots/fig-data.txt".  No gnuplot
+// single-quoted literal can name a file whose name holds a line end or two
+// single quotes in a row, so a document name holding a line end, or giving
+// a data file name with two single quotes in a row, throws "Cannot name the
+// data file of "<document>" in a gnuplot script: the name holds a line
+// end." or "... holds two single quotes in a row." (the document name
+// escaped as between double quotes).  A line end would break the data
+// file's header as well.
 std::string data_file_name(const std::string& document);
 
 // The nine header lines and an empty line, each ended by a line feed.

@@ -11,6 +11,14 @@ std::string single_quoted(const std::string& text) {
   return quoted + "'";
 }
 
+// gnuplot reads a single-quoted literal back as the text only when the
+// text holds no line end or NUL, does not begin with a single quote and
+// holds no two in a row.
+bool fits_single_quotes(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos &&
+         text.compare(0, 1, "'") != 0 && text.find("''") == std::string::npos;
+}
+
 }  // namespace
 
 std::string escape_double_quoted(const std::string& text) {
@@ -32,13 +40,11 @@ std::string escape_double_quoted(const std::string& text) {
 }
 
 std::string quote_string(const std::string& text) {
-  if (text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-    return "\"" + escape_double_quoted(text) + "\"";
-  }
-  return single_quoted(text);
+  if (fits_single_quotes(text)) return single_quoted(text);
+  return "\"" + escape_double_quoted(text) + "\"";
 }
 
 std::string quote_file_name(const std::string& name) {
-  if (!name.empty() && (name[0] == '<' || name[0] == '$')) return single_quoted("./" + name);
+  if (name.find_first_of("<$'") == 0) return single_quoted("./" + name);
   return single_quoted(name);
 }

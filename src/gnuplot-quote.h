@@ -18,14 +18,18 @@
 std::string escape_double_quoted(const std::string& text);
 
 // A gnuplot string literal holding text: between single quotes with inner
-// single quotes doubled, or, when the text holds a line end or NUL (which
-// a single-quoted literal cannot carry), between double quotes, escaped.
+// single quotes doubled, or between double quotes, escaped, when a
+// single-quoted literal cannot carry the text: when it holds a line end or
+// NUL, begins with a single quote or holds two in a row (gnuplot misreads
+// the doubled quotes then).
 std::string quote_string(const std::string& text);
 
 // A file name as a plot command names it: between single quotes with
 // inner single quotes doubled, and with "./" in front of a name that
 // gnuplot would take for a shell command ('<' first) or a datablock ('$'
-// first).  The name must hold no line end.
+// first), or misread because it begins with a single quote.  The name
+// must hold no line end and no two single quotes in a row: no gnuplot
+// single-quoted literal carries those.
 std::string quote_file_name(const std::string& name);
 
 #endif  // DOCWEAVE_GNUPLOT_QUOTE_H_
