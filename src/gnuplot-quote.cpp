@@ -45,6 +45,6 @@ std::string quote_string(const std::string& text) {
 }
 
 std::string quote_file_name(const std::string& name) {
-  if (name.find_first_of("<$'") == 0) return single_quoted("./" + name);
+  if (name.find_first_of("<$~'") == 0) return single_quoted("./" + name);
   return single_quoted(name);
 }

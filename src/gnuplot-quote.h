@@ -26,10 +26,11 @@ std::string quote_string(const std::string& text);
 
 // A file name as a plot command names it: between single quotes with
 // inner single quotes doubled, and with "./" in front of a name that
-// gnuplot would take for a shell command ('<' first) or a datablock ('$'
-// first), or misread because it begins with a single quote.  The name
-// must hold no line end and no two single quotes in a row: no gnuplot
-// single-quoted literal carries those.
+// gnuplot would take for a shell command ('<' first), a datablock ('$'
+// first) or a file in the home directory ('~' first), or misread because
+// it begins with a single quote.  The name must hold no line end and no
+// two single quotes in a row: no gnuplot single-quoted literal carries
+// those.
 std::string quote_file_name(const std::string& name);
 
 #endif  // DOCWEAVE_GNUPLOT_QUOTE_H_

@@ -50,10 +50,11 @@ TEST(GnuplotQuoteTest, FileNamesAreSingleQuotedAndNeverACommand) {
       {"it's-data.txt", "'it''s-data.txt'"},
       {"fig'`touch x`'-data.txt", "'fig''`touch x`''-data.txt'"},
       {"a\"b-data.txt", "'a\"b-data.txt'"},
-      // gnuplot reads a leading '<' as a shell command and '$' as a
-      // datablock; "./" names the same file.
+      // gnuplot reads a leading '<' as a shell command, '$' as a datablock
+      // and "~/" as the home directory; "./" names the same file.
       {"<touch x-data.txt", "'./<touch x-data.txt'"},
       {"$x-data.txt", "'./$x-data.txt'"},
+      {"~/x-data.txt", "'./~/x-data.txt'"},
       {"'x-data.txt", "'./''x-data.txt'"},
       {"x<y-data.txt", "'x<y-data.txt'"},
   };
