@@ -7,11 +7,24 @@
 #include <stdexcept>
 
 #include "check-diff.h"
+#include "gnuplot-quote.h"
 #include "process-exit.h"
 
+namespace {
+
+[[noreturn]] void refuse_name(const std::string& document, const std::string& reason) {
+  throw std::runtime_error("Cannot name the data file of \"" + escape_double_quoted(document) +
+                           "\" in a gnuplot script: the name holds " + reason + ".");
+}
+
+}  // namespace
+
 std::string data_file_name(const std::string& document) {
+  if (document.find_first_of("\r\n") != std::string::npos) refuse_name(document, "a line end");
   size_t dot = document.rfind('.');
-  return document.substr(0, dot) + "-data.txt";
+  std::string name = document.substr(0, dot) + "-data.txt";
+  if (name.find("''") != std::string::npos) refuse_name(document, "two single quotes in a row");
+  return name;
 }
 
 void write_data_header(std::ostream& out, const std::string& document) {
@@ -26,6 +39,13 @@ void write_data_header(std::ostream& out, const std::string& document) {
       << "#\n"
       << rule << '\n'
       << '\n';
+}
+
+std::string data_file_value(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\f' || c == '\v') c = ' ';
+  }
+  return text;
 }
 
 std::string read_whole_stream(std::istream& in) {

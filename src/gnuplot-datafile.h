@@ -9,11 +9,25 @@
 
 // The document name cut before its last '.' (searched in the whole name,
 // directory part included) followed by "-data.txt"; a name without '.' is
-// used whole.  "plots/fig.gp" gives "plots/fig-data.txt".
+// used whole.  "plots/fig.gp" gives "plots/fig-data.txt".  No gnuplot
+// single-quoted literal can name a file whose name holds a line end or two
+// single quotes in a row, so a document name holding a line end, or giving
+// a data file name with two single quotes in a row, throws "Cannot name the
+// data file of "<document>" in a gnuplot script: the name holds a line
+// end." or "... holds two single quotes in a row." (the document name
+// escaped as between double quotes).  A line end would break the data
+// file's header as well.
 std::string data_file_name(const std::string& document);
 
 // The nine header lines and an empty line, each ended by a line feed.
 void write_data_header(std::ostream& out, const std::string& document);
+
+// A value as a data line holds it: line feed, carriage return, form feed
+// and vertical tab each become a blank.  A line end inside a value would
+// start a line of its own, and gnuplot takes a line of white space only for
+// an empty one, so either could end a data set early and shift the
+// numbers of all later ones.  A tab stays.
+std::string data_file_value(std::string text);
 
 // Every remaining byte of in.
 std::string read_whole_stream(std::istream& in);

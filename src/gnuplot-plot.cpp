@@ -8,6 +8,7 @@
 
 #include "connection.h"
 #include "directive-scan.h"
+#include "gnuplot-datafile.h"
 #include "gnuplot-processor.h"
 #include "gnuplot-quote.h"
 #include "line-buffer.h"
@@ -23,17 +24,19 @@ const boost::regex& plot_first_line() {
   return pattern;
 }
 
-// One entry line: groups are an old title clause right after the index,
-// the kept options, and the ", \" continuation.
+// One entry line: a single-quoted file name (inner quotes doubled), then
+// groups for an old title clause right after the index, the kept options,
+// and the ", \" continuation.
 const boost::regex& plot_entry_line() {
   static const boost::regex pattern(
-      R"re([[:blank:]]*'[^']+' index [0-9]+( title "[^"]*")?( .*?)(, \\)?[[:blank:]]*)re");
+      R"re([[:blank:]]*'(?:[^']|'')+' index [0-9]+( title "[^"]*")?( .*?)(, \\)?[[:blank:]]*)re");
   return pattern;
 }
 
 // The start of an entry: file, data set and title; the options follow.
 std::string entry_head(const std::string& data_file, const PlotBlock& block) {
-  std::string head = " \\\n    '" + data_file + "' index " + std::to_string(block.data_index);
+  std::string head =
+      " \\\n    " + quote_file_name(data_file) + " index " + std::to_string(block.data_index);
   if (!block.title.empty()) head += " title \"" + escape_double_quoted(block.title) + "\"";
   return head;
 }
@@ -100,9 +103,10 @@ MultiplotColumns find_multiplot_columns(SqlQueryImpl& result,
 }
 
 std::string multiplot_row(SqlQueryImpl& result, const MultiplotColumns& columns) {
-  std::string row = result.text(columns.x) + "\t" + result.text(columns.y);
-  if (columns.x_errors) row += "\t" + result.text(columns.xmin) + "\t" + result.text(columns.xmax);
-  if (columns.y_errors) row += "\t" + result.text(columns.ymin) + "\t" + result.text(columns.ymax);
+  auto field = [&result](unsigned column) { return data_file_value(result.text(column)); };
+  std::string row = field(columns.x) + "\t" + field(columns.y);
+  if (columns.x_errors) row += "\t" + field(columns.xmin) + "\t" + field(columns.xmax);
+  if (columns.y_errors) row += "\t" + field(columns.ymin) + "\t" + field(columns.ymax);
   return row + "\n";
 }
 
@@ -125,7 +129,7 @@ void GnuplotProcessor::process_plot(unsigned line, int indent, const std::string
   while (result->step()) {
     for (unsigned c = 0; c < result->num_cols(); ++c) {
       if (c != 0) out << '\t';
-      out << result->text(c);
+      out << data_file_value(result->text(c));
     }
     out << '\n';
   }
@@ -163,7 +167,7 @@ void GnuplotProcessor::process_multiplot(unsigned line, int indent, const std::s
       previous = current;
       std::string title = group_title(group_names, current);
       blocks.push_back(PlotBlock{data_index, title, columns.style});
-      out << "# index " << data_index << " " << title << "\n";
+      out << "# index " << data_index << " " << data_file_value(title) << "\n";
     }
     out << multiplot_row(*result, columns);
     ++rows;

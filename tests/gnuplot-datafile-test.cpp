@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,49 @@ TEST(GnuplotDatafileTest, NameIsCutBeforeLastDotOfWholeName) {
       {".gp", "-data.txt"},             {"fig.", "fig-data.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(data_file_name(c.document), c.data_file) << c.document;
+}
+
+TEST(GnuplotDatafileTest, NameNoGnuplotLiteralCanHoldIsRefused) {
+  const std::string line_end = "a line end", quotes = "two single quotes in a row";
+  struct Case {
+    const char* document;
+    const char* shown;
+    const std::string& reason;
+  } cases[] = {
+      {"a\nb.gp", "a\\nb.gp", line_end},
+      {"plots\r/fig.gp", "plots\\r/fig.gp", line_end},
+      // After the last '.': the data file name would not hold it, the
+      // header's document name would.
+      {"fig.g\np", "fig.g\\np", line_end},
+      {"it''s.gp", "it''s.gp", quotes},
+      {"dir''/fig.gp", "dir''/fig.gp", quotes},
+  };
+  for (const Case& c : cases) {
+    try {
+      data_file_name(c.document);
+      ADD_FAILURE() << "no error for " << c.shown;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), std::string("Cannot name the data file of \"") + c.shown +
+                                  "\" in a gnuplot script: the name holds " + c.reason + ".");
+    }
+  }
+  EXPECT_EQ(data_file_name("tab\tand\fform.gp"), "tab\tand\fform-data.txt");
+  EXPECT_EQ(data_file_name("'it's'.g''p"), "'it's'-data.txt");
+}
+
+TEST(GnuplotDatafileTest, ValuesKeepToTheirLine) {
+  struct Case {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\n\n\nb", "a   b"},
+      {"\r\n", "  "},
+      {"f\fv\v", "f v "},
+      {"tab\tstays", "tab\tstays"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data_file_value(c.value), c.written) << c.value;
 }
 
 TEST(GnuplotDatafileTest, HeaderIsNineLinesAndAnEmptyLine) {

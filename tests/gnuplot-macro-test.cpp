@@ -22,12 +22,25 @@ TEST(GnuplotMacroTest, ValuesAreBareNumbersOrQuotedStrings) {
       {".", "'.'"},       {"1e", "'1e'"},       {"1e+", "'1e+'"},     {"abc", "'abc'"},
       {"1.5x", "'1.5x'"}, {"12 ", "'12 '"},     {"inf", "'inf'"},     {"0x1A", "'0x1A'"},
       {" ", "' '"},       {"1.2.3", "'1.2.3'"}, {"1,000", "'1,000'"}, {"it's", "'it''s'"},
-      {"''", "''''''"},    {"a\nb", "\"a\\nb\""},
+      {"''", "\"''\""},    {"a\nb", "\"a\\nb\""},
       // Leading white space before a number: a line end must not be
       // written bare, other blanks may.
       {"\n12", "\"\\n12\""}, {"\r\n-3", "\"\\r\\n-3\""}, {"\t8", "\t8"},
   };
   for (const Case& c : cases) EXPECT_EQ(macro_value(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(GnuplotMacroTest, DoubleQuotedValuesRunNoCommand) {
+  struct Case {
+    std::string text;
+    const char* value;
+  } cases[] = {
+      {"`touch pwned`", "'`touch pwned`'"},
+      {"a\n`touch pwned`", "\"a\\n\\140touch pwned\\140\""},
+      {"\n!touch pwned", "\"\\n!touch pwned\""},
+      {std::string("1\0!x", 4), "\"1\\000!x\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(macro_value(c.text), c.value) << c.text;
 }
 
 TEST(GnuplotMacroTest, OldBlockTakesValueLinesOnly) {

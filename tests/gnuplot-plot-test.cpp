@@ -368,6 +368,35 @@ TEST_F(GnuplotPlotTest, GroupValuesCannotAddCommandsAndRerunsStayStable) {
   EXPECT_EQ(after_directive(), expected);
 }
 
+TEST_F(GnuplotPlotTest, BackquotesInTitlesAreEscapedAndQuotedFileNamesRecognisedOnRerun) {
+  processor.data_file = "fig'`touch x`'-data.txt";
+  db.results["Q"] = {{"g", "x", "y"}, {{"heap`touch pwned`", "1", "2"}, {"b", "1", "2"}}};
+  document({"set grid"});
+  const std::vector<std::string> expected = {
+      "plot \\",
+      "    'fig''`touch x`''-data.txt' index 0 title \"g=heap\\140touch pwned\\140\" with linespoints, \\",
+      "    'fig''`touch x`''-data.txt' index 1 title \"g=b\" with linespoints",
+      "set grid"};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    processor.data_index = 0;
+    processor.process_multiplot(1, 0, "MULTIPLOT(g) Q");
+    EXPECT_EQ(after_directive(), expected);
+  }
+}
+
+TEST_F(GnuplotPlotTest, LineEndsInValuesBecomeBlanksInTheDataFile) {
+  db.results["P"] = {{"a", "b"}, {{"1", "x\n\n\ny"}, {"2\r", "f\fv\vt\tu"}}};
+  db.results["M"] = {{"g", "x", "y"}, {{"b\n\nreset\f", "1\n", "\v2"}}};
+  document({});
+  processor.process_plot(1, 0, "P");
+  processor.process_multiplot(3, 0, "MULTIPLOT(g) M");
+  EXPECT_EQ(data(), kRule + "\n# PLOT P\n#\n1\tx   y\n2 \tf v t\tu\n\n\n" + kRule +
+                        "\n# MULTIPLOT(g) M\n#\n# index 1 g=b  reset \n1 \t 2\n\n\n");
+  // The title in the script keeps the exact text.
+  EXPECT_EQ(buffer[4], "    'fig-data.txt' index 1 title \"g=b\\n\\nreset\f\" with linespoints");
+}
+
 TEST_F(GnuplotPlotTest, RewriteIsStableOnRerun) {
   db.results["Q"] = {{"g", "x", "y"}, {{"a", "1", "2"}, {"b", "1", "2"}}};
   document({"set grid"});
