@@ -1,6 +1,5 @@
 #include "file-replacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,31 +13,13 @@
 #include <vector>
 
 #include "scratch-dir.h"
+#include "scratch-files.h"
 
 namespace {
 
 class FileReplacementTest : public ::testing::Test {
  protected:
-  void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  int entries_in_dir() {
-    int count = 0;
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr) return -1;
-    while (struct dirent* entry = readdir(listing)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") ++count;
-    }
-    closedir(listing);
-    return count;
-  }
+  int entries_in_dir() { return static_cast<int>(entries_in(dir).size()); }
 
   ScratchDir scratch{"file-replacement-test"};
   const std::string& dir = scratch.path;

@@ -1,6 +1,5 @@
 #include "gnuplot.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,28 +18,10 @@
 #include "gnuplot-processor.h"
 #include "line-buffer.h"
 #include "scratch-dir.h"
+#include "scratch-files.h"
 #include "unprivileged.h"
 
 namespace {
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> entries_in(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return names;
-  while (struct dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(listing);
-  return names;
-}
 
 std::string header(const std::string& document) {
   std::ostringstream out;

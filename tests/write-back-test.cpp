@@ -1,6 +1,5 @@
 #include "write-back.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,33 +18,13 @@
 #include <vector>
 
 #include "scratch-dir.h"
+#include "scratch-files.h"
 #include "unprivileged.h"
 
 namespace {
 
 class WriteBackTest : public ::testing::Test {
  protected:
-  void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::vector<std::string> entries_in(const std::string& directory) {
-    std::vector<std::string> names;
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return names;
-    while (struct dirent* entry = readdir(listing)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        names.push_back(entry->d_name);
-      }
-    }
-    closedir(listing);
-    return names;
-  }
   int entries_in_dir() { return static_cast<int>(entries_in(dir).size()); }
   FileIdentity identity(const std::string& path) {
     FileIdentity id;
@@ -66,6 +45,22 @@ class WriteBackTest : public ::testing::Test {
     } catch (const std::runtime_error& e) {
       return e.what();
     }
+  }
+  // attempt under a file-size limit (standing in for a full disk), with
+  // the signal that the limit raises ignored, so that the write fails.
+  std::string attempt_within(rlim_t size_limit, const std::string& name,
+                             const LineBuffer& buffer) {
+    FileIdentity read = identity(name);
+    struct rlimit old_limit;
+    if (getrlimit(RLIMIT_FSIZE, &old_limit) != 0) return "getrlimit failed";
+    struct rlimit small = old_limit;
+    small.rlim_cur = size_limit;
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+    std::string message = attempt(name, read, buffer);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    return message;
   }
   std::string attempt_as_nobody(const std::string& name, const LineBuffer& buffer) {
     FileIdentity read = identity(name);
@@ -121,15 +116,7 @@ TEST_F(WriteBackTest, FailedWriteLeavesTheDocumentUntouched) {
   LineBuffer buffer;
   buffer.lines.assign(100, std::string(100, 'x'));
 
-  struct rlimit old_limit;
-  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-  std::string message = attempt(doc, identity(doc), buffer);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  std::string message = attempt_within(1000, doc, buffer);
 
   EXPECT_EQ("Error writing " + doc + ": File too large", message);
   EXPECT_EQ("precious\n", read_file(doc));
@@ -319,15 +306,7 @@ TEST_F(WriteBackTest, FailedInPlaceWriteNamesTheBackup) {
   LineBuffer buffer;
   buffer.lines.assign(50, std::string(99, 'x'));
 
-  struct rlimit old_limit;
-  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
-  struct rlimit small = old_limit;
-  small.rlim_cur = 2000;
-  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-  std::string message = attempt(doc, identity(doc), buffer);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  std::string message = attempt_within(2000, doc, buffer);
 
   std::string backup;
   for (const std::string& name : entries_in(dir)) {
