@@ -208,13 +208,9 @@ void process_stdin(const OutputTarget& target) {
   std::istream input(&read_buffer);
   std::unique_ptr<FileReplacement> data_file;
   LineBuffer buffer = process_stream("stdin", input, &data_file);
-  commit_then_write(data_file.get(), [&] {
-    if (target.stream != nullptr) {
-      write_out(buffer, *target.stream, target.name);
-    } else {
-      write_out(buffer, std::cout, kStandardOutput);
-    }
-  });
+  std::ostream& out = target.stream != nullptr ? *target.stream : std::cout;
+  const std::string out_name = target.stream != nullptr ? target.name : kStandardOutput;
+  commit_then_write(data_file.get(), [&] { write_out(buffer, out, out_name); });
 }
 
 int report_unreadable(const std::string& expected_name) {

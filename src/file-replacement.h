@@ -13,9 +13,9 @@
 //   the file when the directory allows, then truncates the file and writes
 //   the new text through the descriptor that open() checked.  The backup is
 //   removed on success and named in the error when the write fails.
-// - directly: a device, FIFO or other special file, written as the text
-//   comes, one flush per flush of the stream; it is never replaced, removed
-//   or chmod-ed.
+// - directly: a device, FIFO or other special file, which gets the text as
+//   the stream is flushed (a reader sees each flushed line at once); it is
+//   never replaced, removed or chmod-ed.
 // The other two ways write in blocks: nothing can read the text before
 // commit().  Without commit() (a failed run), the destructor removes every
 // temporary file and the file keeps its old contents.
