@@ -1,11 +1,13 @@
 #include "driver.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,9 +16,11 @@
 
 #include "check-diff.h"
 #include "connection.h"
+#include "file-replacement.h"
 #include "gnuplot.h"
 #include "latex.h"
 #include "option-parser.h"
+#include "stdio-read-buffer.h"
 #include "write-back.h"
 
 std::string forced_file_type;
@@ -108,12 +112,28 @@ int parse_options(int argc, char** argv, DriverSettings* settings) {
   return -1;
 }
 
+// An -o file that is also a document would be emptied before the document
+// is read, or replaced by the other documents' text.  Check mode only reads
+// it, which is how a document is checked against itself.
+void refuse_output_among_documents(const DriverSettings& settings) {
+  if (check_output || settings.output_name.empty() || settings.output_name == "-") return;
+  FileIdentity output;
+  if (!identify_path(settings.output_name, &output)) return;
+  for (const std::string& name : settings.documents) {
+    FileIdentity document;
+    if (identify_path(name, &document) && document == output) {
+      throw std::runtime_error("Output file " + settings.output_name +
+                               " is also an input document.");
+    }
+  }
+}
+
 // Where processed documents go for the whole run.  A null stream means that
 // every named document is written back to its own file.
 struct OutputTarget {
   std::ostream* stream = nullptr;
   std::string name;  // for the message when writing to stream fails
-  std::unique_ptr<std::ofstream> file;
+  std::unique_ptr<FileReplacement> file;  // committed after the last document
   std::unique_ptr<std::ostringstream> collected;
 };
 
@@ -128,11 +148,9 @@ void open_target(const std::string& output_name, OutputTarget* target) {
     target->stream = &std::cout;
     target->name = kStandardOutput;
   } else if (!output_name.empty()) {
-    target->file.reset(new std::ofstream(output_name, std::ios::out | std::ios::trunc |
-                                                          std::ios::binary));
-    if (!target->file->is_open()) {
-      throw std::runtime_error("Error opening output stream: " + error_text());
-    }
+    target->file.reset(new FileReplacement);
+    std::string error = target->file->open(output_name, ReplaceOptions());
+    if (!error.empty()) throw std::runtime_error("Error opening output stream: " + error);
     target->stream = target->file.get();
     target->name = output_name;
   }
@@ -145,18 +163,54 @@ void write_out(const LineBuffer& buffer, std::ostream& out, const std::string& o
   if (!out) throw std::runtime_error("Error writing " + out_name + ": " + error_text());
 }
 
+// A gnuplot document's data file goes first, then the document; a document
+// that then cannot be written names the data file already replaced.
+void commit_then_write(FileReplacement* data_file, const std::function<void()>& write_document) {
+  if (data_file == nullptr) return write_document();
+  data_file->commit();
+  try {
+    write_document();
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(std::string(error.what()) + "; its data file " + data_file->name() +
+                             " has been replaced already");
+  }
+}
+
 void process_document(const std::string& name, const OutputTarget& target) {
   LineBuffer buffer;
+  FileIdentity read;
+  std::unique_ptr<FileReplacement> data_file;
   {
-    std::ifstream input(name, std::ios::in | std::ios::binary);
-    if (!input.is_open()) throw std::runtime_error("Error reading " + name + ": " + error_text());
-    buffer = process_stream(name, input);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) throw std::runtime_error("Error reading " + name + ": " + error_text());
+    // The file written back must be the one read, whatever its name leads
+    // to by the time processing ends.
+    if (!identify_descriptor(fileno(file.get()), &read)) {
+      throw std::runtime_error("Error reading " + name + ": " + error_text());
+    }
+    StdioReadBuffer read_buffer(file.get());
+    std::istream input(&read_buffer);
+    buffer = process_stream(name, input, &data_file);
   }
-  if (target.stream != nullptr) {
-    write_out(buffer, *target.stream, target.name);
-  } else {
-    write_back(name, buffer);
-  }
+  commit_then_write(data_file.get(), [&] {
+    if (target.stream != nullptr) {
+      write_out(buffer, *target.stream, target.name);
+    } else {
+      write_back(name, read, buffer);
+    }
+  });
+}
+
+void process_stdin(const OutputTarget& target) {
+  std::cerr << "Reading text from stdin ..." << std::endl;
+  StdioReadBuffer read_buffer(stdin);
+  std::istream input(&read_buffer);
+  std::unique_ptr<FileReplacement> data_file;
+  LineBuffer buffer = process_stream("stdin", input, &data_file);
+  std::ostream& out = target.stream != nullptr ? *target.stream : std::cout;
+  const std::string out_name = target.stream != nullptr ? target.name : kStandardOutput;
+  commit_then_write(data_file.get(), [&] { write_out(buffer, out, out_name); });
 }
 
 int report_unreadable(const std::string& expected_name) {
@@ -196,7 +250,8 @@ bool ends_with(const std::string& text, const std::string& suffix) {
   return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-LineBuffer process_stream(const std::string& name, std::istream& in) {
+LineBuffer process_stream(const std::string& name, std::istream& in,
+                          std::unique_ptr<FileReplacement>* data_file) {
   LineBuffer buffer;
   std::string line;
   while (std::getline(in, line)) {
@@ -222,7 +277,7 @@ LineBuffer process_stream(const std::string& name, std::istream& in) {
   if (type == "latex") {
     process_latex(name, buffer);
   } else if (type == "gnuplot") {
-    process_gnuplot(name, buffer);
+    process_gnuplot(name, buffer, data_file);
   } else {
     throw std::runtime_error("--- Error processing " + name +
                              " : unknown file type, use -f <type>!");
@@ -239,6 +294,12 @@ int driver_main(int argc, char** argv) {
   if (!settings.work_directory.empty() && chdir(settings.work_directory.c_str()) != 0) {
     throw std::runtime_error("Error chdir() to work directory: " + error_text());
   }
+  refuse_output_among_documents(settings);
+  // A closed standard input must fail before anything opens a file, which
+  // would take its descriptor and be read in its place.
+  if (settings.documents.empty() && fcntl(STDIN_FILENO, F_GETFD) == -1) {
+    throw std::runtime_error("Error reading stdin: " + error_text());
+  }
   ConnectionGuard connection;
   if (!connect_database(settings.database)) {
     throw std::runtime_error("Fatal: could not connect to a SQL database");
@@ -248,24 +309,13 @@ int driver_main(int argc, char** argv) {
   open_target(settings.output_name, &target);
 
   if (settings.documents.empty()) {
-    std::cerr << "Reading text from stdin ..." << std::endl;
-    LineBuffer buffer = process_stream("stdin", std::cin);
-    if (target.stream != nullptr) {
-      write_out(buffer, *target.stream, target.name);
-    } else {
-      write_out(buffer, std::cout, kStandardOutput);
-    }
+    process_stdin(target);
   } else {
     for (const std::string& name : settings.documents) process_document(name, target);
   }
 
-  if (target.file) {
-    // A full disk must not pass for a finished run.
-    target.file->close();
-    if (target.file->fail()) {
-      throw std::runtime_error("Error writing " + settings.output_name + ": " + error_text());
-    }
-  }
+  // The -o file replaces the old one only once every document is in it.
+  if (target.file) target.file->commit();
   if (check_output) return check_against(settings.output_name, target.collected->str());
   return 0;
 }

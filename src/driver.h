@@ -5,9 +5,12 @@
 #define DOCWEAVE_DRIVER_H_
 
 #include <istream>
+#include <memory>
 #include <string>
 
 #include "line-buffer.h"
+
+class FileReplacement;
 
 // Set by -f (the last one wins); empty means the file name decides.
 extern std::string forced_file_type;
@@ -20,8 +23,11 @@ int driver_main(int argc, char** argv);
 // Reads one document from in (lines lose their "\n" and a "\r" before it;
 // the buffer's crlf flag records whether the first line ended in CRLF),
 // processes it as the type that -f or the name's suffix selects, and
-// returns its lines.  Throws on an unknown type or a failed read.
-LineBuffer process_stream(const std::string& name, std::istream& in);
+// returns its lines.  Throws on an unknown type or a failed read.  A gnuplot
+// document's data file is left in *data_file for the caller to commit, or
+// committed at once when data_file is null.
+LineBuffer process_stream(const std::string& name, std::istream& in,
+                          std::unique_ptr<FileReplacement>* data_file = nullptr);
 
 // Whether text ends with suffix, byte-wise; true for an empty suffix.
 bool ends_with(const std::string& text, const std::string& suffix);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class FileReplacement;
 class LineBuffer;
 struct Directive;
 
@@ -31,11 +32,17 @@ class GnuplotProcessor {
   // Builds data_file from name, writes the header, scans the buffer and, in
   // check mode, compares the collected data with the existing data file.
   // When the data file cannot be created the buffer is left untouched.
-  void process(const std::string& name, LineBuffer& buffer);
+  // Outside check mode the data file is handed to *pending when given, else
+  // committed; after a failure it is left as it was.
+  void process(const std::string& name, LineBuffer& buffer,
+               std::unique_ptr<FileReplacement>* pending = nullptr);
 
-  // Closes the data file; a failed write or close throws "Error writing
-  // <data_file>: <error text>".
-  void close_data_file();
+  // Opens data_stream on the data file; false after "Fatal error opening
+  // datafile" when it can be written neither way.
+  bool open_data_file();
+  // Hands the finished data file to *pending, or commits it when pending is
+  // null; a failed write throws "Error writing <data_file>: <error text>".
+  void finish_data_file(std::unique_ptr<FileReplacement>* pending);
 
   // True when the scan stopped at a failed CONNECT or IMPORT-DATA.
   bool scan_directives();
@@ -58,7 +65,7 @@ class GnuplotProcessor {
                            const std::string& name);
 
   LineBuffer* lines = nullptr;                // not owned
-  std::unique_ptr<std::ostream> data_stream;  // the data file, or a string stream in check mode
+  std::unique_ptr<std::ostream> data_stream;  // a FileReplacement, or a string stream in check mode
   std::string data_file;
   int data_index = 0;  // number of the next data set in the data file
 };

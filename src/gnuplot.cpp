@@ -1,38 +1,32 @@
 #include "gnuplot.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 
 #include "connection.h"
 #include "directive-scan.h"
+#include "file-replacement.h"
 #include "gnuplot-datafile.h"
 #include "gnuplot-processor.h"
 #include "line-buffer.h"
 #include "process-exit.h"
 #include "sql-database.h"
 
-void process_gnuplot(const std::string& name, LineBuffer& buffer) {
+void process_gnuplot(const std::string& name, LineBuffer& buffer,
+                     std::unique_ptr<FileReplacement>* data_file) {
   GnuplotProcessor processor;
-  processor.process(name, buffer);
+  processor.process(name, buffer, data_file);
 }
 
-void GnuplotProcessor::process(const std::string& name, LineBuffer& buffer) {
+void GnuplotProcessor::process(const std::string& name, LineBuffer& buffer,
+                               std::unique_ptr<FileReplacement>* pending) {
   lines = &buffer;
   data_file = data_file_name(name);
   if (check_output) {
     data_stream.reset(new std::ostringstream);
-  } else {
-    std::unique_ptr<std::ofstream> file(new std::ofstream(data_file, std::ios::binary | std::ios::trunc));
-    if (!file->is_open()) {
-      std::cerr << "Fatal error opening datafile " << data_file << ": " << std::strerror(errno)
-                << std::endl;
-      return;
-    }
-    data_stream = std::move(file);
+  } else if (!open_data_file()) {
+    return;
   }
   data_index = 0;
   write_data_header(*data_stream, name);
@@ -40,18 +34,30 @@ void GnuplotProcessor::process(const std::string& name, LineBuffer& buffer) {
   if (check_output) {
     compare_data_file(data_file, static_cast<std::ostringstream&>(*data_stream).str());
   } else {
-    close_data_file();
+    finish_data_file(pending);
   }
   data_stream.reset();
 }
 
-void GnuplotProcessor::close_data_file() {
-  // A full disk shows only here: the data must not be lost silently while
-  // the run reports success.
-  std::ofstream& file = static_cast<std::ofstream&>(*data_stream);
-  file.close();
-  if (file.fail()) {
-    throw std::runtime_error("Error writing " + data_file + ": " + std::strerror(errno));
+bool GnuplotProcessor::open_data_file() {
+  std::unique_ptr<FileReplacement> file(new FileReplacement);
+  ReplaceOptions options;
+  options.trusted_links_only = true;
+  std::string error = file->open(data_file, options);
+  if (!error.empty()) {
+    std::cerr << "Fatal error opening datafile " << data_file << ": " << error << std::endl;
+    return false;
+  }
+  data_stream = std::move(file);
+  return true;
+}
+
+void GnuplotProcessor::finish_data_file(std::unique_ptr<FileReplacement>* pending) {
+  std::unique_ptr<FileReplacement> file(static_cast<FileReplacement*>(data_stream.release()));
+  if (pending != nullptr) {
+    *pending = std::move(file);
+  } else {
+    file->commit();
   }
 }
 

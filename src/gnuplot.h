@@ -3,10 +3,17 @@
 #ifndef DOCWEAVE_GNUPLOT_H_
 #define DOCWEAVE_GNUPLOT_H_
 
+#include <memory>
 #include <string>
 
+class FileReplacement;
 class LineBuffer;
 
-void process_gnuplot(const std::string& name, LineBuffer& buffer);
+// Processes one script.  Its new data file replaces the old one only when
+// the script has been processed to the end: at once, or, when data_file is
+// given, by the caller's commit() of *data_file (left empty in check mode
+// and when the data file cannot be opened).
+void process_gnuplot(const std::string& name, LineBuffer& buffer,
+                     std::unique_ptr<FileReplacement>* data_file = nullptr);
 
 #endif  // DOCWEAVE_GNUPLOT_H_

@@ -1,11 +1,7 @@
 #include "driver.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,7 +15,6 @@
 #include "check-diff.h"
 #include "scratch-dir.h"
 #include "connection.h"
-#include "write-back.h"
 
 namespace {
 
@@ -194,147 +189,6 @@ TEST(Driver, LineDifferences) {
     write_line_differences(row.processed, row.expected, out);
     EXPECT_EQ(row.listing, out.str()) << row.processed << "|" << row.expected;
   }
-}
-
-class WriteBackTest : public ::testing::Test {
- protected:
-
-  void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  int entries_in_dir() {
-    int count = 0;
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr) return -1;
-    while (struct dirent* entry = readdir(listing)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++count;
-    }
-    closedir(listing);
-    return count;
-  }
-
-  ScratchDir scratch{"write-back-test"};
-  const std::string& dir = scratch.path;
-};
-
-TEST_F(WriteBackTest, ReplacesTheDocumentKeepingItsModeAndLinks) {
-  std::string doc = dir + "/doc.tex";
-  write_file(doc, "old\n");
-  ASSERT_EQ(0, chmod(doc.c_str(), 0640));
-  std::string link = dir + "/link.tex";
-  ASSERT_EQ(0, symlink("doc.tex", link.c_str()));
-
-  LineBuffer buffer;
-  buffer.lines = {"new", "lines"};
-  buffer.crlf = true;
-  write_back(link, buffer);
-
-  EXPECT_EQ("new\r\nlines\r\n", read_file(doc));
-  struct stat info;
-  ASSERT_EQ(0, lstat(link.c_str(), &info));
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  ASSERT_EQ(0, stat(doc.c_str(), &info));
-  EXPECT_EQ(0640u, info.st_mode & 07777);
-  EXPECT_EQ(2, entries_in_dir());
-
-  // A name at the length limit still leaves room for the temporary name.
-  std::string longest = dir + "/" + std::string(251, 'n') + ".tex";
-  write_file(longest, "old\n");
-  write_back(longest, buffer);
-  EXPECT_EQ("new\r\nlines\r\n", read_file(longest));
-  EXPECT_EQ(3, entries_in_dir());
-}
-
-// A write that fails part-way (here: the file-size limit) must leave the
-// document as it was and no temporary file behind.
-TEST_F(WriteBackTest, FailedWriteLeavesTheDocumentUntouched) {
-  std::string doc = dir + "/doc.tex";
-  write_file(doc, "precious\n");
-  LineBuffer buffer;
-  buffer.lines.assign(100, std::string(100, 'x'));
-
-  struct rlimit old_limit;
-  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-  std::string message;
-  try {
-    write_back(doc, buffer);
-  } catch (const std::runtime_error& e) {
-    message = e.what();
-  }
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
-
-  EXPECT_EQ("Error writing " + doc + ": File too large", message);
-  EXPECT_EQ("precious\n", read_file(doc));
-  EXPECT_EQ(1, entries_in_dir());
-}
-
-// The message write_back throws, or "" when it succeeds.  Run by a user
-// without special rights (a child process drops root's), since root may
-// write any file.
-std::string write_back_unprivileged(const std::string& name, const LineBuffer& buffer) {
-  auto attempt = [&]() -> std::string {
-    try {
-      write_back(name, buffer);
-      return "";
-    } catch (const std::runtime_error& e) {
-      return e.what();
-    }
-  };
-  if (geteuid() != 0) return attempt();
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return "pipe failed";
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    std::string message = "could not drop rights";
-    if (setgid(65534) == 0 && setuid(65534) == 0) message = attempt();
-    ssize_t written = write(pipe_ends[1], message.data(), message.size());
-    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
-  }
-  close(pipe_ends[1]);
-  std::string message;
-  char chunk[256];
-  ssize_t n;
-  while ((n = read(pipe_ends[0], chunk, sizeof chunk)) > 0) message.append(chunk, n);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return message;
-}
-
-TEST_F(WriteBackTest, ReadOnlyDocumentIsNotReplaced) {
-  std::string doc = dir + "/doc.tex";
-  write_file(doc, "kept\n");
-  ASSERT_EQ(0, chmod(doc.c_str(), 0444));
-  ASSERT_EQ(0, chmod(dir.c_str(), 0777));  // the directory itself is writable
-  LineBuffer buffer;
-  buffer.lines = {"new"};
-  EXPECT_EQ("Error writing " + doc + ": Permission denied", write_back_unprivileged(doc, buffer));
-  EXPECT_EQ("kept\n", read_file(doc));
-  EXPECT_EQ(1, entries_in_dir());
-}
-
-TEST_F(WriteBackTest, MissingDocumentIsAnError) {
-  LineBuffer buffer;
-  std::string doc = dir + "/gone.tex";
-  try {
-    write_back(doc, buffer);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ("Error writing " + doc + ": No such file or directory", std::string(e.what()));
-  }
-  EXPECT_EQ(0, entries_in_dir());
 }
 
 }  // namespace

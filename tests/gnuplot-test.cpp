@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,20 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "connection.h"
+#include "file-replacement.h"
 #include "gnuplot-datafile.h"
 #include "gnuplot-fake-database.h"
 #include "gnuplot-processor.h"
 #include "line-buffer.h"
 #include "scratch-dir.h"
+#include "scratch-files.h"
+#include "unprivileged.h"
 
 namespace {
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string header(const std::string& document) {
   std::ostringstream out;
@@ -91,6 +88,59 @@ TEST_F(GnuplotTest, DataFileThatCannotBeWrittenFailsTheRun) {
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), "Error writing " + data_file + ": No space left on device");
   }
+}
+
+// Only a script processed to the end replaces its data file: after a
+// failed directive the unchanged script must still find its old data sets.
+TEST_F(GnuplotTest, FailedScriptLeavesTheOldDataFile) {
+  const std::string old_data = "old data\n";
+  std::ofstream(data_file, std::ios::binary) << old_data;
+  db.results["P"] = {{"x"}, {{"1"}}};
+  EXPECT_THROW(run({"# PLOT P", "# PLOT P", "# PLOT misspelt"}), std::runtime_error);
+  EXPECT_EQ(read_file(data_file), old_data);
+  EXPECT_EQ(entries_in(dir.path), std::vector<std::string>{"fig-data.txt"});
+}
+
+// The driver commits the data file itself, after the script and before the
+// document; until then the old data file stays.
+TEST_F(GnuplotTest, PendingDataFileIsWrittenOnlyByItsCommit) {
+  std::ofstream(data_file, std::ios::binary) << "old\n";
+  buffer.lines = {"# MACRO M"};
+  db.results["M"] = {{"n"}, {{"2"}}};
+  std::unique_ptr<FileReplacement> pending;
+  testing::internal::CaptureStderr();
+  process_gnuplot(document, buffer, &pending);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(pending != nullptr);
+  EXPECT_EQ(read_file(data_file), "old\n");
+  pending->commit();
+  EXPECT_EQ(read_file(data_file), header(document));
+}
+
+// A data-file link that someone else planted (it belongs neither to the
+// user nor to its target's owner) is replaced, not followed.
+TEST_F(GnuplotTest, ForeignLinkAsDataFileLeadsNowhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link another owner";
+  const std::string victim = dir.path + "/victim";
+  std::ofstream(victim, std::ios::binary) << "victim's\n";
+  ASSERT_EQ(symlink(victim.c_str(), data_file.c_str()), 0);
+  ASSERT_EQ(lchown(data_file.c_str(), kNobody, kNobody), 0);
+  run({"set grid"});
+  EXPECT_EQ(read_file(victim), "victim's\n");
+  struct stat info;
+  ASSERT_EQ(lstat(data_file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(read_file(data_file), header(document));
+
+  // The victim's owner may link to it: such a link is followed.
+  ASSERT_EQ(unlink(data_file.c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), data_file.c_str()), 0);
+  ASSERT_EQ(lchown(data_file.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(victim.c_str(), kNobody, kNobody), 0);
+  run({"set grid"});
+  EXPECT_EQ(read_file(victim), header(document));
+  ASSERT_EQ(lstat(data_file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST_F(GnuplotTest, ContinuationLinesAreJoinedAsWritten) {

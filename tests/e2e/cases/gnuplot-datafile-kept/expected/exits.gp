@@ -1,0 +1,3 @@
+# SQL CREATE TABLE t(x, y)
+# PLOT SELECT x, y FROM t
+# IMPORT-DATA -Z t
