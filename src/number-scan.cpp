@@ -2,10 +2,18 @@
 
 #include <charconv>
 #include <clocale>
+#include <cstddef>
 #include <cstdlib>
 #include <system_error>
 
 namespace {
+
+// What reading a number takes from a text.
+struct NumberScan {
+  size_t begin = 0;       // the first character after the white space
+  size_t end = 0;         // one past the last character taken
+  bool complete = false;  // a digit before any exponent letter and one after it
+};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -28,12 +36,6 @@ double c_locale_strtod(const char* text) {
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
   return strtod_l(text, nullptr, c_locale);
 }
-
-bool is_whole_number(const NumberScan& scan, const std::string& text) {
-  return scan.complete && scan.end == text.size();
-}
-
-}  // namespace
 
 NumberScan scan_number(const std::string& text) {
   const size_t n = text.size();
@@ -61,6 +63,12 @@ NumberScan scan_number(const std::string& text) {
   scan.end = i;
   return scan;
 }
+
+bool is_whole_number(const NumberScan& scan, const std::string& text) {
+  return scan.complete && scan.end == text.size();
+}
+
+}  // namespace
 
 bool reads_as_number(const std::string& text) { return scan_number(text).end == text.size(); }
 

@@ -4,29 +4,23 @@
 #ifndef DOCWEAVE_NUMBER_SCAN_H_
 #define DOCWEAVE_NUMBER_SCAN_H_
 
-#include <cstddef>
 #include <string>
 
-// The characters that stream input of a double takes from a text: leading
-// white space (space, \t, \n, \v, \f, \r), an optional sign, digits with at
-// most one '.', and, once a digit has been taken, one exponent letter e or
-// E, an optional sign directly after it and digits.  It stops at the first
-// character that does not fit; there is no digit grouping, hex, inf or nan.
-struct NumberScan {
-  size_t begin = 0;       // the first character after the white space
-  size_t end = 0;         // one past the last character taken
-  bool complete = false;  // a digit before any exponent letter and one after it
-};
-
-NumberScan scan_number(const std::string& text);
+// Reading a number takes from a text what stream input of a double takes:
+// leading white space (space, \t, \n, \v, \f, \r), an optional sign,
+// digits with at most one '.', and, once a digit has been taken, one
+// exponent letter e or E, an optional sign directly after it and digits.
+// It stops at the first character that does not fit; there is no digit
+// grouping, hex, inf or nan.  A complete number has a digit before any
+// exponent letter and one after it.
 
 // True when reading a number from text takes every character of it, be
 // they a number or not: "", blanks only, "-", "." and "1e" do, as "12" and
 // "1e999" do.  This is how a text table tells a numeric column.
 bool reads_as_number(const std::string& text);
 
-// True when text is leading white space, one complete number and nothing
-// after it.
+// True when reading a number from text takes every character of it and
+// they form a complete number.
 bool is_decimal_number(const std::string& text);
 
 // True when text is_decimal_number; value then receives the number,
