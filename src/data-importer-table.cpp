@@ -23,10 +23,24 @@ void DataImporter::create_table() {
 }
 
 bool DataImporter::insert_line(const std::string& line) {
-  if (drop_duplicates && !seen_lines.insert(line).second) {
-    if (verbosity > 0) std::cerr << "Dropping duplicate " << line << "\n";
-    return false;
+  if (drop_duplicates) {
+    // Only the first of each distinct line is kept to compare with.
+    line_cache.push_back(line);
+    if (!seen_lines.add(line_cache.size() - 1)) {
+      line_cache.pop_back();
+      report_repeat(line);
+      return false;
+    }
   }
+  insert_row(line);
+  return true;
+}
+
+void DataImporter::report_repeat(const std::string& line) const {
+  if (verbosity > 0) std::cerr << "Dropping duplicate " << line << "\n";
+}
+
+void DataImporter::insert_row(const std::string& line) {
   split_fields(line, &line_fields);
   const std::string& sql = insert_statement();
   // Assigning keeps each value string's buffer from row to row.
@@ -34,7 +48,6 @@ bool DataImporter::insert_line(const std::string& line) {
   for (size_t i = 0; i < line_fields.size(); ++i) insert_values[i].assign(line_fields[i].value);
   if (verbosity > 1) std::cerr << sql << "\n";
   global_connection->query_params(sql, insert_values);
-  return true;
 }
 
 // The INSERT text for the names of line_fields.  Consecutive lines of a log
@@ -63,14 +76,16 @@ const std::string& DataImporter::insert_statement() {
 }
 
 void DataImporter::insert_cached_lines() {
-  // Reading filled seen_lines only to count the rows; insertion drops the
-  // repeats afresh.
+  // Reading marked the repeats; the set is not needed any more.
   seen_lines.clear();
   create_table();
-  for (const std::string& line : line_cache) {
-    if (insert_line(line)) {
-      ++file_rows;
-      ++total_rows;
+  for (size_t i = 0; i < line_cache.size(); ++i) {
+    if (drop_duplicates && repeated_lines[i]) {
+      report_repeat(line_cache[i]);
+      continue;
     }
+    insert_row(line_cache[i]);
+    ++file_rows;
+    ++total_rows;
   }
 }

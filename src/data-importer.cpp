@@ -217,9 +217,12 @@ void DataImporter::handle_line(const std::string& line) {
   split_fields(line, &line_fields);
   for (const ResultField& field : line_fields) fields.add_field(field.name(), field.value);
   line_cache.push_back(line);
-  // A repeat is cached like any other line and dropped only on insertion,
-  // but it will be no row, so it is not counted as one.
-  if (drop_duplicates && !seen_lines.insert(line).second) return;
+  // A repeat is cached like any other line, in its place among them, and
+  // dropped on insertion; it will be no row, so it is not counted as one.
+  if (drop_duplicates) {
+    repeated_lines.push_back(!seen_lines.add(line_cache.size() - 1));
+    if (repeated_lines.back()) return;
+  }
   ++file_rows;
   ++total_rows;
 }

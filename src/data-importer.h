@@ -15,11 +15,11 @@
 #define DOCWEAVE_DATA_IMPORTER_H_
 
 #include <istream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "field-types.h"
+#include "line-set.h"
 #include "result-line.h"
 
 class DataImporter {
@@ -36,18 +36,18 @@ class DataImporter {
   // Reads the stream to its end and handles every data line: under -1 the
   // first data line of the run fixes the columns and creates the table and
   // every line is inserted at once; otherwise the line's fields widen
-  // `fields` and the line is kept in line_cache.  CRLF line ends are read
-  // like LF ones.
+  // `fields` and the line is kept in line_cache, and -d marks it when it
+  // repeats an earlier one.  CRLF line ends are read like LF ones.
   void read_stream(std::istream& in);
 
   // Keeps (-A), replaces or creates the table from `fields`, in the schema
   // of a temporary or a permanent table, and sets target_table.
   void create_table();
-  // Inserts the line's fields as one row; false for a line that -d drops
-  // as a repeat of an earlier one, which is not counted as a row.
+  // Under -1: inserts the line's fields as one row; false for a line that
+  // -d drops as a repeat of an earlier one, which is not counted as a row.
   bool insert_line(const std::string& line);
-  // create_table, then insert_line for every cached line, counting the
-  // rows inserted.
+  // create_table, then inserts every cached line but those marked as
+  // repeats, counting the rows inserted.
   void insert_cached_lines();
 
   // Options and state, in the order the sub-program describes them.
@@ -61,8 +61,13 @@ class DataImporter {
   bool append_rows = false;       // -A
   std::string table_name;
   FieldList fields;
+  // The data lines, inserted when all are read; under -1 only those that
+  // -d compares later lines with, the first of each distinct line.
   std::vector<std::string> line_cache;
-  std::set<std::string> seen_lines;
+  // Under -d: the distinct lines of line_cache, and for every cached line
+  // whether it repeats an earlier one (not under -1).
+  LineSet seen_lines{&line_cache};
+  std::vector<bool> repeated_lines;
   int file_rows = 0;
   int total_rows = 0;
 
@@ -71,6 +76,9 @@ class DataImporter {
   void read_files(char** names, int count);
   void read_file(const char* name);
   const std::string& insert_statement();
+  // Inserts the line's fields as one row.
+  void insert_row(const std::string& line);
+  void report_repeat(const std::string& line) const;
 
   // table_name qualified with the schema create_table looked in: the name
   // that DROP TABLE and INSERT INTO use.

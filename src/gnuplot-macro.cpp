@@ -1,6 +1,5 @@
 #include "gnuplot-macro.h"
 
-#include <cctype>
 #include <iostream>
 #include <stdexcept>
 
@@ -10,38 +9,16 @@
 #include "gnuplot-processor.h"
 #include "gnuplot-quote.h"
 #include "line-buffer.h"
+#include "number-scan.h"
 #include "sql-database.h"
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Advances pos over a run of digits and returns how many there were.
-size_t skip_digits(const std::string& text, size_t& pos) {
-  size_t start = pos;
-  while (pos < text.size() && is_digit(text[pos])) ++pos;
-  return pos - start;
-}
-
 }  // namespace
 
-bool is_plain_number(const std::string& text) {
-  size_t pos = 0;
-  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-  size_t digits = skip_digits(text, pos);
-  if (pos < text.size() && text[pos] == '.') {
-    ++pos;
-    digits += skip_digits(text, pos);
-  }
-  if (digits == 0) return false;
-  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-    ++pos;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    if (skip_digits(text, pos) == 0) return false;
-  }
-  return pos == text.size();
-}
+bool is_plain_number(const std::string& text) { return is_decimal_number(text); }
 
 std::string macro_value(const std::string& text) {
   // A number may be preceded by any white space, line ends included; written

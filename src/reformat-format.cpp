@@ -1,14 +1,12 @@
 // Applying a parsed REFORMAT clause to the cells of a query result.
 #include "reformat-format.h"
 
-#include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 
+#include "number-scan.h"
 #include "reformat.h"
 
 CommaGrouping::~CommaGrouping() {}
@@ -17,29 +15,6 @@ char CommaGrouping::do_thousands_sep() const { return ','; }
 std::string CommaGrouping::do_grouping() const { return std::string(1, '\3'); }
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The white space that formatted input skips in the classic locale.
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string::size_type skip_digits(const std::string& text, std::string::size_type i) {
-  while (i < text.size() && is_digit(text[i])) ++i;
-  return i;
-}
-
-// Conversion independent of whatever C locale the process runs in.
-double to_double(const char* start) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  double value = strtod_l(start, nullptr, c_locale);
-  if (std::isinf(value)) {
-    value = value > 0 ? std::numeric_limits<double>::max()
-                      : std::numeric_limits<double>::lowest();
-  }
-  return value;
-}
 
 // One stream, imbued once with the grouping locale, serves every formatted
 // cell: building and imbuing a stream per cell would cost more than the
@@ -197,34 +172,11 @@ bool any_highlight(const std::map<unsigned, RowColumnFormat>& records) {
 }  // namespace
 
 bool read_numeric(const std::string& text, double& value) {
-  const std::string::size_type n = text.size();
-  std::string::size_type i = 0;
-  while (i < n && is_space(text[i])) ++i;
-  const std::string::size_type start = i;
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  std::string::size_type mantissa = i;
-  i = skip_digits(text, i);
-  std::string::size_type digits = i - mantissa;
-  if (i < n && text[i] == '.') {
-    std::string::size_type fraction = ++i;
-    i = skip_digits(text, i);
-    digits += i - fraction;
+  if (!read_decimal_number(text, &value)) return false;
+  if (std::isinf(value)) {
+    value = value > 0 ? std::numeric_limits<double>::max()
+                      : std::numeric_limits<double>::lowest();
   }
-  if (digits == 0) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    std::string::size_type exponent = i;
-    i = skip_digits(text, i);
-    if (i == exponent) return false;
-  }
-  if (i != n) return false;
-  const char* first = text.c_str() + start;
-  if (*first == '+') ++first;
-  const char* last = text.c_str() + n;
-  std::from_chars_result read = std::from_chars(first, last, value);
-  // Out of range: strtod's answers (saturation, gradual underflow) apply.
-  if (read.ec != std::errc()) value = to_double(text.c_str() + start);
   return true;
 }
 

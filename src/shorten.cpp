@@ -1,7 +1,9 @@
 #include "shorten.h"
 
-#include <locale>
-#include <sstream>
+#include <charconv>
+#include <cmath>
+
+#include "number-scan.h"
 
 namespace {
 
@@ -36,16 +38,13 @@ std::string shorten_for_comment(const std::string& text) {
 
 std::string shorten_number(const std::string& text) {
   if (text.size() <= 8) return text;
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  double value;
-  in >> value;
-  // Only a number that fills the whole text is rewritten: the peek must
-  // find the end, not a character after the number.
-  if (in.fail() || in.peek() != std::char_traits<char>::eof()) return text;
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out.precision(6);
-  out << value;
-  return out.str();
+  // Only a number that fills the whole text is rewritten, and not one
+  // beyond the range of double, which stream input refuses.
+  double value = 0;
+  if (!read_decimal_number(text, &value) || std::isinf(value)) return text;
+  // "%g" writes at most 13 characters at precision 6: "-1.23457e-308".
+  char written[32];
+  std::to_chars_result end =
+      std::to_chars(written, written + sizeof written, value, std::chars_format::general, 6);
+  return std::string(written, end.ptr);
 }

@@ -1,19 +1,10 @@
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "number-scan.h"
 #include "sql-database.h"
 
 namespace {
-
-// A cell is numeric when reading one floating-point number from it reaches
-// its end.  Only the end counts, so a lone sign or point is numeric too.
-bool reads_as_number(const std::string& text) {
-  std::istringstream in(text);
-  double value;
-  in >> value;
-  return in.eof();
-}
 
 // A cell holds one line of the table: a line break inside a value would
 // split its row and start a line of its own in the document.
