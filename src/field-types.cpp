@@ -1,5 +1,7 @@
 #include "field-types.h"
 
+#include <functional>
+
 #include "connection.h"
 #include "sql-database.h"
 
@@ -50,13 +52,16 @@ const char* field_type_name(int type) {
 
 void FieldList::add_field(std::string_view name, std::string_view value) {
   FieldType type = detect_field_type(value);
-  // Logs hold few columns, so a linear search beats any index here.
-  for (FieldInfo& entry : entries) {
+  size_t hash = std::hash<std::string_view>()(name);
+  auto candidates = by_hash.equal_range(hash);
+  for (auto it = candidates.first; it != candidates.second; ++it) {
+    FieldInfo& entry = entries[it->second];
     if (entry.name == name) {
       if (type < entry.type) entry.type = type;
       return;
     }
   }
+  by_hash.emplace(hash, entries.size());
   entries.push_back(FieldInfo{std::string(name), type});
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 enum FieldType {
@@ -52,6 +53,9 @@ class FieldList {
 
  private:
   std::vector<FieldInfo> entries;
+  // Positions in entries by the hash of their names, so that an import of
+  // thousands of columns finds each one without scanning them all.
+  std::unordered_multimap<size_t, size_t> by_hash;
 };
 
 #endif  // DOCWEAVE_FIELD_TYPES_H_
