@@ -41,6 +41,12 @@ const RowColumnFormat* IndexFormats::find(unsigned index) const {
 }
 
 RowColumnFormat& IndexFormats::operator[](unsigned index) {
+  // Most calls find the record that an earlier call made.
+  auto holder = ranges_.upper_bound(index);
+  if (holder != ranges_.begin()) {
+    --holder;
+    if (holder->first == index && holder->second.last == index) return holder->second.format;
+  }
   split_at(index);
   if (index != std::numeric_limits<unsigned>::max()) split_at(index + 1);
   auto found = ranges_.find(index);
