@@ -8,7 +8,8 @@
 // Returns text with every secret of a libpq connection string replaced by
 // "********": the value of each password or sslpassword key (quoted or not,
 // with or without blanks around the "="), the password of a
-// postgresql:// or postgres:// URI and a password parameter of its query.
+// postgresql:// or postgres:// URI and a password parameter of its query
+// (its key percent-decoded, as libpq reads it).
 // Everything else is copied unchanged, so the function can be applied to a
 // bare connection string, to a "pg:..." database specification or to a
 // whole directive text such as "CONNECT pg:host=h password=x".
