@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "conninfo-mask.h"
 #include "sql-database.h"
 #include "sqlite-database.h"
 #ifdef DOCWEAVE_WITH_PGSQL
@@ -26,12 +27,38 @@ bool is_sqlite_word(const std::string& word) {
   return word == "sqlite" || word == "lite";
 }
 
-#ifdef DOCWEAVE_WITH_PGSQL
+// Both builds know the PostgreSQL words, so that the lite build masks
+// their passwords too before it refuses them.
 bool is_pgsql_word(const std::string& word) {
   return word == "postgresql" || word == "postgres" || word == "pgsql" ||
          word == "pg";
 }
-#endif
+
+struct Specification {
+  std::string word;  // lower-cased
+  std::string params;
+};
+
+Specification split_specification(const std::string& specification) {
+  std::string::size_type colon = specification.find(':');
+  Specification split;
+  split.word = lower_ascii(specification.substr(0, colon));
+  if (colon != std::string::npos) split.params = specification.substr(colon + 1);
+  // "postgresql://..." is a libpq URI as a whole: its scheme is the type
+  // word, and libpq gets it back in front of the address.
+  if (is_pgsql_word(split.word) && split.params.compare(0, 2, "//") == 0) {
+    split.params = "postgresql:" + split.params;
+  }
+  return split;
+}
+
+// The passwords of a specification's connection string; none for other
+// back ends.
+std::vector<std::string> specification_secrets(const std::string& specification) {
+  Specification split = split_specification(specification);
+  if (!is_pgsql_word(split.word)) return std::vector<std::string>();
+  return conninfo_secrets(split.params);
+}
 
 // The new connection becomes global before it opens; one that fails to
 // open is dropped again, leaving no connection.
@@ -60,18 +87,15 @@ bool connect_database(const std::string& specification) {
     return open_sqlite(":memory:");
   }
 
-  std::string::size_type colon = specification.find(':');
-  std::string word = lower_ascii(specification.substr(0, colon));
-  std::string params =
-      colon == std::string::npos ? std::string() : specification.substr(colon + 1);
+  Specification split = split_specification(specification);
 
 #ifdef DOCWEAVE_WITH_PGSQL
   // params is the connection string; there is no fallback.
-  if (is_pgsql_word(word)) return open_global(new PgSqlDatabase, params);
+  if (is_pgsql_word(split.word)) return open_global(new PgSqlDatabase, split.params);
 #endif
-  if (is_sqlite_word(word)) return open_sqlite(params);
+  if (is_sqlite_word(split.word)) return open_sqlite(split.params);
 
-  std::cerr << "ERROR: unknown (or not compiled) SQL database type \"" << word
+  std::cerr << "ERROR: unknown (or not compiled) SQL database type \"" << split.word
             << "\"!" << std::endl;
   return false;
 }
@@ -79,4 +103,37 @@ bool connect_database(const std::string& specification) {
 void disconnect_database() {
   delete global_connection;
   global_connection = nullptr;
+}
+
+std::vector<std::string> conninfo_secrets(const std::string& conninfo) {
+#ifdef DOCWEAVE_WITH_PGSQL
+  // libpq's own reading, where it accepts the string, is the one that
+  // counts: it decodes what the hand-written reading may miss.
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+  PQfreemem(error);
+  if (options != nullptr) {
+    std::vector<std::string> secrets;
+    for (PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+      std::string keyword = option->keyword;
+      if ((keyword == "password" || keyword == "sslpassword") && option->val != nullptr &&
+          option->val[0] != '\0') {
+        secrets.push_back(option->val);
+      }
+    }
+    PQconninfoFree(options);
+    return secrets;
+  }
+#endif
+  return read_secrets(conninfo);
+}
+
+std::string mask_specification_secrets(const std::string& text,
+                                       const std::vector<std::string>& specifications) {
+  std::vector<std::string> secrets;
+  for (const std::string& specification : specifications) {
+    std::vector<std::string> found = specification_secrets(specification);
+    secrets.insert(secrets.end(), found.begin(), found.end());
+  }
+  return mask_secrets(mask_password(text), secrets);
 }

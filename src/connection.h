@@ -24,4 +24,18 @@ bool connect_database(const std::string& specification);
 // Deletes global_connection, if any, and sets it to null.
 void disconnect_database();
 
+// A PostgreSQL type word followed by "//" ("postgresql://me@/db") names a
+// libpq URI: libpq gets "postgresql:" and the text after the word's ":".
+
+// The passwords that libpq reads from a connection string.  The full build
+// asks libpq itself; the lite build, and the full one where libpq refuses
+// the string, read it by hand (read_secrets in conninfo-mask.h).
+std::vector<std::string> conninfo_secrets(const std::string& conninfo);
+
+// Returns text, which shows the listed database specifications, with its
+// passwords masked: those that mask_password() finds and, wherever they
+// stand, those that a PostgreSQL specification of the list hands libpq.
+std::string mask_specification_secrets(const std::string& text,
+                                       const std::vector<std::string>& specifications);
+
 #endif  // DOCWEAVE_CONNECTION_H_

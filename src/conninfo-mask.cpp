@@ -1,5 +1,6 @@
 #include "conninfo-mask.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -61,6 +62,70 @@ size_t skip_blanks(const std::string& text, size_t pos) {
   return pos;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte that a "%XX" at pos stands for, or -1.
+int percent_byte(const std::string& text, size_t pos) {
+  if (pos + 2 >= text.size() || text[pos] != '%') return -1;
+  int high = hex_value(text[pos + 1]);
+  int low = hex_value(text[pos + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// A URI component as libpq decodes it; the text itself when one of its "%"
+// starts no "%XX", since libpq then refuses the component and quotes it.
+std::string percent_decoded(const std::string& text) {
+  std::string out;
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    if (text[pos] != '%') {
+      out += text[pos];
+      continue;
+    }
+    int byte = percent_byte(text, pos);
+    if (byte < 0) return text;
+    out += static_cast<char>(byte);
+    pos += 2;
+  }
+  return out;
+}
+
+// A keyword value as libpq reads it: without its quotes, each backslash
+// escape resolved.
+std::string unescaped_value(const std::string& text) {
+  size_t pos = 0;
+  size_t end = text.size();
+  bool quoted = end > 0 && text[0] == '\'';
+  if (quoted) pos = 1;
+  std::string out;
+  for (; pos < end; ++pos) {
+    if (text[pos] == '\\' && pos + 1 < end) {
+      out += text[++pos];
+    } else if (quoted && text[pos] == '\'') {
+      break;
+    } else {
+      out += text[pos];
+    }
+  }
+  return out;
+}
+
+// Where the masking puts the values it hides, when they are wanted.
+void add_secret(std::vector<std::string>* secrets, const std::string& secret) {
+  if (secrets != nullptr && !secret.empty()) secrets->push_back(secret);
+}
+
+bool is_secret_key(const std::string& key) {
+  for (const char* secret : kSecretKeys) {
+    if (key.size() == std::strlen(secret) && starts_with_nocase(key, 0, secret)) return true;
+  }
+  return false;
+}
+
 size_t uri_prefix_length(const std::string& text, size_t pos) {
   for (const char* prefix : kUriPrefixes) {
     if (starts_with_nocase(text, pos, prefix)) return std::strlen(prefix);
@@ -68,8 +133,10 @@ size_t uri_prefix_length(const std::string& text, size_t pos) {
   return 0;
 }
 
-// Masks the query parameters of a URI, the text after its "?".
-std::string mask_uri_query(const std::string& query) {
+// Masks the query parameters of a URI, the text after its "?".  libpq
+// decodes a parameter's key as well as its value, so "pass%77ord" is a
+// secret key too.
+std::string mask_uri_query(const std::string& query, std::vector<std::string>* secrets) {
   std::string out;
   size_t pos = 0;
   while (pos <= query.size()) {
@@ -77,8 +144,9 @@ std::string mask_uri_query(const std::string& query) {
     if (end == std::string::npos) end = query.size();
     std::string param = query.substr(pos, end - pos);
     size_t equals = param.find('=');
-    size_t key = secret_key_length(param, 0);
-    if (key != 0 && equals == key && equals + 1 < param.size()) {
+    if (equals != std::string::npos && equals + 1 < param.size() &&
+        is_secret_key(percent_decoded(param.substr(0, equals)))) {
+      add_secret(secrets, percent_decoded(param.substr(equals + 1)));
       param = param.substr(0, equals + 1) + kMask;
     }
     out += param;
@@ -116,7 +184,8 @@ size_t uri_end(const std::string& text, size_t pos) {
 // ends it, at the first "@" before any "/", or, when later, at the last "@"
 // before the query, so that a password holding an unescaped "/" or "@" is
 // hidden too.
-size_t copy_masked_uri(const std::string& text, size_t pos, std::string& out) {
+size_t copy_masked_uri(const std::string& text, size_t pos, std::string& out,
+                       std::vector<std::string>* secrets) {
   size_t end = uri_end(text, pos);
   std::string uri = text.substr(pos, end - pos);
   size_t start = uri_prefix_length(uri, 0);
@@ -129,25 +198,44 @@ size_t copy_masked_uri(const std::string& text, size_t pos, std::string& out) {
   if (at != std::string::npos && at >= start) {
     size_t colon = uri.find(':', start);
     if (colon < at && colon + 1 < at) {
+      add_secret(secrets, percent_decoded(uri.substr(colon + 1, at - colon - 1)));
       uri.replace(colon + 1, at - colon - 1, kMask);
       question = uri.find('?', start);
     }
   }
   if (question != std::string::npos) {
-    uri = uri.substr(0, question + 1) + mask_uri_query(uri.substr(question + 1));
+    uri = uri.substr(0, question + 1) + mask_uri_query(uri.substr(question + 1), secrets);
   }
   out += uri;
   return end;
 }
 
-}  // namespace
+// Adds the words after an unquoted value at pos that hold no "=" and are
+// followed by none: libpq refuses a connection string at the first of them
+// and quotes it, and they are most likely the rest of a value with blanks.
+void add_tail_words(const std::string& text, size_t pos, std::vector<std::string>* secrets) {
+  for (;;) {
+    size_t start = skip_blanks(text, pos);
+    if (start >= text.size() || text[start] == '\'') return;
+    size_t end = start;
+    while (end < text.size() && !is_blank(text[end])) ++end;
+    if (text.find('=', start) < end) return;
+    size_t next = skip_blanks(text, end);
+    if (next < text.size() && text[next] == '=') return;
+    add_secret(secrets, unescaped_value(text.substr(start, end - start)));
+    pos = end;
+  }
+}
 
-std::string mask_password(const std::string& text) {
+// Masks text as mask_password() says.  With secrets set, every value hidden
+// is added to it as libpq reads it; with tails set as well, so are the
+// words that follow an unquoted value (text is then one connection string).
+std::string mask_text(const std::string& text, std::vector<std::string>* secrets, bool tails) {
   std::string out;
   size_t pos = 0;
   while (pos < text.size()) {
     if (uri_prefix_length(text, pos) != 0) {
-      pos = copy_masked_uri(text, pos, out);
+      pos = copy_masked_uri(text, pos, out, secrets);
       continue;
     }
     size_t key = at_key_start(text, pos) ? secret_key_length(text, pos) : 0;
@@ -159,6 +247,8 @@ std::string mask_password(const std::string& text) {
           out.append(text, pos, value - pos);
           out += kMask;
           pos = value_end(text, value);
+          add_secret(secrets, unescaped_value(text.substr(value, pos - value)));
+          if (tails && text[value] != '\'') add_tail_words(text, pos, secrets);
           continue;
         }
       }
@@ -166,4 +256,72 @@ std::string mask_password(const std::string& text) {
     out += text[pos++];
   }
   return out;
+}
+
+// The ends of the ways secret can be written at pos, each character plainly,
+// after a backslash or as "%XX".  Both "\\" and "%" can start either of two
+// forms, so all ends are followed at once.
+std::vector<size_t> written_ends(const std::string& text, size_t pos, const std::string& secret) {
+  std::vector<size_t> ends(1, pos);
+  std::vector<size_t> next;
+  for (char c : secret) {
+    next.clear();
+    for (size_t at : ends) {
+      if (at < text.size() && text[at] == c) next.push_back(at + 1);
+      if (at + 1 < text.size() && text[at] == '\\' && text[at + 1] == c) next.push_back(at + 2);
+      if (percent_byte(text, at) == static_cast<unsigned char>(c)) next.push_back(at + 3);
+    }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    ends.swap(next);
+    if (ends.empty()) break;
+  }
+  return ends;
+}
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// Masks each whole occurrence of secret: one not run together with a
+// letter or digit on either side, so that a short secret leaves the words
+// that merely contain it alone.
+std::string mask_one_secret(const std::string& text, const std::string& secret) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = std::string::npos;
+    if (pos == 0 || !is_word_char(text[pos - 1])) {
+      std::vector<size_t> ends = written_ends(text, pos, secret);
+      for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+        if (*it == text.size() || !is_word_char(text[*it])) {
+          end = *it;
+          break;
+        }
+      }
+    }
+    if (end == std::string::npos) {
+      out += text[pos++];
+      continue;
+    }
+    out += kMask;
+    pos = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string mask_password(const std::string& text) { return mask_text(text, nullptr, false); }
+
+std::vector<std::string> read_secrets(const std::string& conninfo) {
+  std::vector<std::string> secrets;
+  mask_text(conninfo, &secrets, true);
+  return secrets;
+}
+
+std::string mask_secrets(const std::string& text, const std::vector<std::string>& secrets) {
+  std::string masked = text;
+  for (const std::string& secret : secrets) {
+    if (!secret.empty()) masked = mask_one_secret(masked, secret);
+  }
+  return masked;
 }

@@ -92,11 +92,27 @@ bool read_directive(const LineBuffer& buffer, int p, const CommentStyle& style,
   return true;
 }
 
+// The database specifications that a CONNECT or IMPORT-DATA text may hand
+// libpq: a CONNECT's argument; any IMPORT-DATA argument, or its part after
+// "=" (as in -D=pg:...).
+std::vector<std::string> shown_specifications(const Directive& directive) {
+  if (directive.keyword == "CONNECT") return std::vector<std::string>(1, directive.argument);
+  std::vector<std::string> specifications;
+  for (const std::string& argument : split_import_arguments(directive.text)) {
+    specifications.push_back(argument);
+    size_t equals = argument.find('=');
+    if (equals != std::string::npos) specifications.push_back(argument.substr(equals + 1));
+  }
+  return specifications;
+}
+
 void echo_directive(const Directive& directive, const CommentStyle& style) {
   // A connection string may carry a password, in a CONNECT or in the -D of
   // an IMPORT-DATA; the log must not show it.
   const bool connects = directive.keyword == "CONNECT" || directive.keyword == "IMPORT-DATA";
-  const std::string shown = connects ? mask_password(directive.text) : directive.text;
+  const std::string shown =
+      connects ? mask_specification_secrets(directive.text, shown_specifications(directive))
+               : directive.text;
   std::cerr << directive.line << style.echo_separator << shown << std::endl;
 }
 

@@ -61,7 +61,8 @@ bool read_directive(const LineBuffer& buffer, int p, const CommentStyle& style,
                     Directive* directive);
 
 // Writes "<line><separator><text>\n" to stderr and flushes.  The
-// password of a CONNECT directive's connection string is masked.
+// passwords of the connection strings of a CONNECT or IMPORT-DATA text are
+// masked (mask_specification_secrets in connection.h).
 void echo_directive(const Directive& directive, const CommentStyle& style);
 
 // Writes "? maybe unknown keyword <keyword>\n" to stderr when the keyword

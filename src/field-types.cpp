@@ -1,5 +1,7 @@
 #include "field-types.h"
 
+#include <functional>
+
 #include "connection.h"
 #include "sql-database.h"
 
@@ -50,14 +52,25 @@ const char* field_type_name(int type) {
 
 void FieldList::add_field(std::string_view name, std::string_view value) {
   FieldType type = detect_field_type(value);
-  // Logs hold few columns, so a linear search beats any index here.
-  for (FieldInfo& entry : entries) {
-    if (entry.name == name) {
-      if (type < entry.type) entry.type = type;
-      return;
-    }
+  size_t found = find(name);
+  if (found < entries.size()) {
+    if (type < entries[found].type) entries[found].type = type;
+    next_guess = found + 1;
+    return;
   }
+  by_hash.emplace(std::hash<std::string_view>()(name), entries.size());
   entries.push_back(FieldInfo{std::string(name), type});
+  next_guess = entries.size();
+}
+
+size_t FieldList::find(std::string_view name) const {
+  // Lines of a log mostly name their fields in the same order.
+  if (next_guess < entries.size() && entries[next_guess].name == name) return next_guess;
+  auto candidates = by_hash.equal_range(std::hash<std::string_view>()(name));
+  for (auto it = candidates.first; it != candidates.second; ++it) {
+    if (entries[it->second].name == name) return it->second;
+  }
+  return entries.size();
 }
 
 std::string FieldList::create_table_sql(const std::string& table, bool temporary) const {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 enum FieldType {
@@ -51,7 +52,15 @@ class FieldList {
   const FieldInfo& operator[](size_t i) const { return entries[i]; }
 
  private:
+  // The position of name in entries, or entries.size().
+  size_t find(std::string_view name) const;
+
   std::vector<FieldInfo> entries;
+  // Positions in entries by the hash of their names, so that an import of
+  // thousands of columns finds each one without scanning them all.
+  std::unordered_multimap<size_t, size_t> by_hash;
+  // Where the next name is looked for first: after the last one found.
+  size_t next_guess = 0;
 };
 
 #endif  // DOCWEAVE_FIELD_TYPES_H_

@@ -5,16 +5,20 @@
 #include <stdexcept>
 
 #include "conninfo-mask.h"
+#include "connection.h"
 
 PgSqlDatabase::~PgSqlDatabase() { PQfinish(conn); }
 
 bool PgSqlDatabase::initialize(const std::string& params) {
-  std::cerr << "Connecting to PostgreSQL database \"" << mask_password(params) << "\"."
-            << std::endl;
+  // libpq's error texts may quote parts of params, the password included.
+  const std::vector<std::string> secrets = conninfo_secrets(params);
+  std::cerr << "Connecting to PostgreSQL database \""
+            << mask_secrets(mask_password(params), secrets) << "\"." << std::endl;
   conn = PQconnectdb(params.c_str());
   if (PQstatus(conn) == CONNECTION_OK) return true;
   // libpq's text usually ends in a line feed of its own.
-  std::cerr << "Connection to PostgreSQL failed: " << errmsg() << std::endl;
+  std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), secrets)
+            << std::endl;
   return false;
 }
 

@@ -37,21 +37,21 @@ std::ostringstream& number_stream() {
 // The cell's row and column records merged over the table-wide one.
 RowColumnFormat effective_format(const TableFormat& format, unsigned row, unsigned col) {
   RowColumnFormat effective = format.top_level;
-  auto column = format.columns.find(col);
+  const RowColumnFormat* column = format.columns.find(col);
   // A table-wide min or max key highlights each column's own extreme.
-  if (column != format.columns.end()) {
+  if (column != nullptr) {
     if (effective.min_highlight != HIGHLIGHT_UNSET) {
-      effective.min_value = column->second.min_value;
-      effective.min_text = column->second.min_text;
+      effective.min_value = column->min_value;
+      effective.min_text = column->min_text;
     }
     if (effective.max_highlight != HIGHLIGHT_UNSET) {
-      effective.max_value = column->second.max_value;
-      effective.max_text = column->second.max_text;
+      effective.max_value = column->max_value;
+      effective.max_text = column->max_text;
     }
   }
-  auto record = format.rows.find(row);
-  if (record != format.rows.end()) effective.merge(record->second);
-  if (column != format.columns.end()) effective.merge(column->second);
+  const RowColumnFormat* record = format.rows.find(row);
+  if (record != nullptr) effective.merge(*record);
+  if (column != nullptr) effective.merge(*column);
   return effective;
 }
 
@@ -162,9 +162,9 @@ void record_value(RowColumnFormat& record, double value, const std::string& text
   }
 }
 
-bool any_highlight(const std::map<unsigned, RowColumnFormat>& records) {
+bool any_highlight(const IndexFormats& records) {
   for (const auto& entry : records) {
-    if (entry.second.has_highlight()) return true;
+    if (entry.second.format.has_highlight()) return true;
   }
   return false;
 }
@@ -206,9 +206,9 @@ void TableFormat::collect_extremes(const SqlQueryHandle& result) {
   for (int r = 0; r < result->num_rows(); ++r) {
     // A row's extremes count only through a row record with its own
     // highlight, so other rows need no record of their own.
-    auto found = rows.find(static_cast<unsigned>(r));
+    const RowColumnFormat* found = rows.find(static_cast<unsigned>(r));
     RowColumnFormat* row_record =
-        found != rows.end() && found->second.has_highlight() ? &found->second : nullptr;
+        found != nullptr && found->has_highlight() ? &rows[static_cast<unsigned>(r)] : nullptr;
     for (unsigned c = 0; c < result->num_cols(); ++c) {
       RowColumnFormat& column_record = columns[c];
       if (row_record == nullptr && !column_record.has_highlight() && !top_level.has_highlight()) {

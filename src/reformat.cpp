@@ -1,8 +1,8 @@
 // Parsing of REFORMAT clauses into TableFormat records.
 #include "reformat.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -11,8 +11,9 @@ namespace {
 
 const char kUnbalanced[] = "Unbalanced parentheses in REFORMAT() clause.";
 
-// Ranges beyond this many numbers are refused rather than stored one by one.
-const std::uint64_t kMaxRangeNumbers = 1000000;
+// Precision, width and rounding beyond this many digits would only make a
+// cell cost time and memory out of all proportion to its clause.
+const int kMaxFormatDigits = 100000;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -83,12 +84,16 @@ bool read_int(const std::string& value, int& field) {
   return true;
 }
 
+// A bounded field takes numbers from -kMaxFormatDigits to kMaxFormatDigits.
 void read_int_key(const std::string& key, const std::string& value, const char* what,
-                  int& field) {
-  if (!read_int(value, field)) {
+                  int& field, bool bounded) {
+  int number = field;
+  if (!read_int(value, number) ||
+      (bounded && (number > kMaxFormatDigits || number < -kMaxFormatDigits))) {
     throw std::runtime_error(std::string("Invalid cell-level ") + what +
                              " format: " + key + "=" + value);
   }
+  field = number;
 }
 
 // A run of decimal digits; values beyond 32 bits saturate.
@@ -102,17 +107,19 @@ unsigned read_unsigned(const std::string& text, std::string::size_type& i) {
   return static_cast<unsigned>(value);
 }
 
-void add_range(std::set<unsigned>& numbers, unsigned first, unsigned last,
-               const std::string& text) {
-  std::uint64_t span = std::uint64_t(last) - first + 1;
-  std::uint64_t present = static_cast<std::uint64_t>(
-      std::distance(numbers.lower_bound(first), numbers.upper_bound(last)));
-  if (numbers.size() + (span - present) > kMaxRangeNumbers) {
-    throw std::runtime_error("Range too large in numbers " + text);
+// Sorts ranges and joins those that overlap or touch.
+std::vector<NumberRange> joined_ranges(std::vector<NumberRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const NumberRange& a, const NumberRange& b) { return a.first < b.first; });
+  std::vector<NumberRange> joined;
+  for (const NumberRange& range : ranges) {
+    if (!joined.empty() && std::uint64_t(joined.back().last) + 1 >= range.first) {
+      if (range.last > joined.back().last) joined.back().last = range.last;
+    } else {
+      joined.push_back(range);
+    }
   }
-  for (std::uint64_t n = first; n <= last; ++n) {
-    numbers.insert(numbers.end(), static_cast<unsigned>(n));
-  }
+  return joined;
 }
 
 }  // namespace
@@ -158,8 +165,8 @@ Highlight parse_highlight(const std::string& key, const std::string& value) {
   throw std::runtime_error("Invalid formatting for row/column key " + key + ": " + value);
 }
 
-std::set<unsigned> parse_number_range(const std::string& text) {
-  std::set<unsigned> numbers;
+std::vector<NumberRange> parse_number_range(const std::string& text) {
+  std::vector<NumberRange> ranges;
   const std::string::size_type n = text.size();
   std::string::size_type i = 0;
   auto skip = [&]() {
@@ -185,12 +192,12 @@ std::set<unsigned> parse_number_range(const std::string& text) {
       skip();
     }
     if (first > last) fail("Invalid negative range in numbers ");
-    add_range(numbers, first, last, text);
+    ranges.push_back(NumberRange{first, last});
     if (i == n) break;
     if (text[i] != ',') fail("Invalid character in number of range ");
     ++i;
   }
-  return numbers;
+  return joined_ranges(ranges);
 }
 
 bool CellFormat::parse_key(const std::string& key, Cursor& cursor, Cursor end) {
@@ -208,15 +215,15 @@ bool CellFormat::parse_key(const std::string& key, Cursor& cursor, Cursor end) {
     } else if (value == "ceil") {
       round_mode = ROUND_CEIL;
     } else {
-      read_int_key(key, value, "round", round_digits);
+      read_int_key(key, value, "round", round_digits, true);
       round_mode = ROUND_DIGITS;
     }
   } else if (key == "precision") {
-    read_int_key(key, read_value(cursor, end), "precision", precision);
+    read_int_key(key, read_value(cursor, end), "precision", precision, true);
   } else if (key == "width") {
-    read_int_key(key, read_value(cursor, end), "width", width);
+    read_int_key(key, read_value(cursor, end), "width", width, true);
   } else if (key == "digits") {
-    read_int_key(key, read_value(cursor, end), "digits", digits);
+    read_int_key(key, read_value(cursor, end), "digits", digits, false);
   } else if (key == "group") {
     group = read_optional_value(cursor, end, value) ? value : ",";
   } else if (key == "prefix") {
@@ -308,7 +315,7 @@ bool TableFormat::parse(const std::string& spec) {
   const Cursor end = spec.end();
   std::string word;
   while (read_word(cursor, end, word)) {
-    std::map<unsigned, RowColumnFormat>* group = nullptr;
+    IndexFormats* group = nullptr;
     if (word == "col" || word == "cols" || word == "column" || word == "columns") {
       group = &columns;
     } else if (word == "row" || word == "rows") {
@@ -318,10 +325,10 @@ bool TableFormat::parse(const std::string& spec) {
       top_level.parse_key(word, cursor, end);
       continue;
     }
-    std::set<unsigned> numbers = parse_number_range(read_key(cursor, end));
+    std::vector<NumberRange> ranges = parse_number_range(read_key(cursor, end));
     RowColumnFormat fresh;
     fresh.parse_keys(read_value(cursor, end));
-    for (unsigned n : numbers) (*group)[n].merge(fresh);
+    for (const NumberRange& range : ranges) group->merge(range, fresh);
   }
   return true;
 }

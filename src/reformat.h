@@ -12,8 +12,8 @@
 #define DOCWEAVE_REFORMAT_H_
 
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "sql-database.h"
 
@@ -72,10 +72,50 @@ struct RowColumnFormat : CellFormat {
   bool has_highlight() const;
 };
 
+// The numbers first to last, both included.
+struct NumberRange {
+  unsigned first;
+  unsigned last;
+};
+
+// The records of result rows or of result columns, by 0-based index.
+// Indexes that share a record are kept as one range, so that a list
+// naming millions of them costs no more than its text.  Defined in
+// reformat-ranges.cpp.
+class IndexFormats {
+ public:
+  struct Range {
+    unsigned last;
+    RowColumnFormat format;
+  };
+  // Ranges by their first index, ascending and disjoint.
+  typedef std::map<unsigned, Range> RangeMap;
+
+  // Merges format into the record of every index of range; indexes without
+  // a record get one with initial values first.
+  void merge(const NumberRange& range, const RowColumnFormat& format);
+  // The record of index, or null when there is none.
+  const RowColumnFormat* find(unsigned index) const;
+  // The record of index alone, created with initial values when missing.
+  // A range holding more indexes is split, the others keeping copies, so
+  // that what is written into the record concerns index only.
+  RowColumnFormat& operator[](unsigned index);
+
+  RangeMap::const_iterator begin() const { return ranges_.begin(); }
+  RangeMap::const_iterator end() const { return ranges_.end(); }
+
+ private:
+  // Splits the range holding index, if it begins before index, in two
+  // at index.
+  void split_at(unsigned index);
+
+  RangeMap ranges_;
+};
+
 // One parsed clause.  Rows and columns are keyed by 0-based result index.
 struct TableFormat {
-  std::map<unsigned, RowColumnFormat> rows;
-  std::map<unsigned, RowColumnFormat> columns;
+  IndexFormats rows;
+  IndexFormats columns;
   RowColumnFormat top_level;
 
   // When text begins with "REFORMAT", parses the clause and leaves only the
@@ -101,10 +141,11 @@ struct TableFormat {
 // "Invalid formatting for row/column key <key>: <value>" otherwise.
 Highlight parse_highlight(const std::string& key, const std::string& value);
 
-// Reads a list such as "0,2-3" into a set.  Throws "Error parsing number in
-// range ", "Invalid character in number of range ", "Invalid negative range
-// in numbers " or "Range too large in numbers " followed by text.
-std::set<unsigned> parse_number_range(const std::string& text);
+// Reads a list such as "0,2-3" into its ranges, ascending, with overlapping
+// and adjacent ones joined.  Throws "Error parsing number in range ",
+// "Invalid character in number of range " or "Invalid negative range in
+// numbers " followed by text.
+std::vector<NumberRange> parse_number_range(const std::string& text);
 
 // Scanners.  Blanks are spaces and tabs.
 // Skips blanks and takes the run of ASCII letters and digits (possibly

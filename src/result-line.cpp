@@ -1,28 +1,74 @@
 #include "result-line.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 
 const std::string_view kMarkers[] = {"RESULT", "// RESULT", "# RESULT"};
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-bool name_in_use(const std::vector<ResultField>& fields, size_t count, std::string_view name) {
-  for (size_t i = 0; i < count; ++i) {
-    if (fields[i].name() == name) return true;
+// Lines with at most this many fields check a name by scanning the names
+// given out before it; longer lines index them, so that a line of
+// thousands of repeated or distinct names is renamed in about linear time.
+const size_t kScanLimit = 16;
+
+// The names given out so far in one line.  Indexed names are views of the
+// fields' own texts, which stay in place while the line is renamed.
+class UsedNames {
+ public:
+  UsedNames(const std::vector<ResultField>& fields, size_t count)
+      : fields_(fields), indexed_(count > kScanLimit) {}
+
+  // Whether one of the first `given` fields has that name.
+  bool contains(std::string_view name, size_t given) const {
+    if (indexed_) return names_.count(name) != 0;
+    for (size_t i = 0; i < given; ++i) {
+      if (fields_[i].name() == name) return true;
+    }
+    return false;
   }
-  return false;
-}
+
+  void add(std::string_view name) {
+    if (indexed_) names_.insert(name);
+  }
+
+  // The smallest suffix still worth trying for base.  Names are only ever
+  // added, so every suffix below the one given out last stays taken.
+  unsigned long first_suffix(std::string_view base) const {
+    auto found = next_suffix_.find(base);
+    return found == next_suffix_.end() ? 1 : found->second;
+  }
+
+  void suffix_given(std::string_view base, unsigned long n) {
+    if (indexed_) next_suffix_[base] = n + 1;
+  }
+
+ private:
+  const std::vector<ResultField>& fields_;
+  const bool indexed_;
+  std::unordered_set<std::string_view> names_;
+  std::unordered_map<std::string_view, unsigned long> next_suffix_;
+};
 
 // Gives field `index` a name that no earlier field of the line has.
-void make_name_unique(std::vector<ResultField>* fields, size_t index) {
+void make_name_unique(std::vector<ResultField>* fields, size_t index, UsedNames* used,
+                      std::string* candidate) {
   ResultField& field = (*fields)[index];
   field.renamed.clear();
-  if (!name_in_use(*fields, index, field.piece_name)) return;
-  for (unsigned long n = 1;; ++n) {
-    field.renamed.assign(field.piece_name);
-    field.renamed += std::to_string(n);
-    if (!name_in_use(*fields, index, field.renamed)) return;
+  if (used->contains(field.piece_name, index)) {
+    for (unsigned long n = used->first_suffix(field.piece_name);; ++n) {
+      candidate->assign(field.piece_name);
+      *candidate += std::to_string(n);
+      if (!used->contains(*candidate, index)) {
+        used->suffix_given(field.piece_name, n);
+        field.renamed = *candidate;
+        break;
+      }
+    }
   }
+  used->add(field.name());
 }
 
 void set_field(ResultField* field, std::string_view piece) {
@@ -60,12 +106,16 @@ void split_fields(std::string_view line, std::vector<ResultField>* fields) {
       // name's storage is kept for the next line.
       if (count == fields->size()) fields->emplace_back();
       set_field(&(*fields)[count], line.substr(pos, stop - pos));
-      make_name_unique(fields, count);
       ++count;
     }
     pos = stop + 1;
   }
   fields->resize(count);
+  // Renaming starts once the list has stopped growing, so that the names
+  // it has given out keep their place.
+  UsedNames used(*fields, count);
+  std::string candidate;
+  for (size_t i = 0; i < count; ++i) make_name_unique(fields, i, &used, &candidate);
 }
 
 std::vector<ResultField> split_fields(std::string_view line) {

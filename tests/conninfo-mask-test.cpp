@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct MaskCase {
@@ -50,11 +53,74 @@ const MaskCase kCases[] = {
     {"postgresql://h/d?password=a b&user=u", "postgresql://h/d?password=********&user=u"},
     {"dbname='postgresql://u:a b@h/d' host=x", "dbname='postgresql://u:********@h/d' host=x"},
     {"postgresql://h:5432/d?application_name=x@y", "postgresql://h:5432/d?application_name=x@y"},
+    // libpq decodes the keys of a URI's query too.
+    {"postgresql:///d?pass%77ord=pw&host=h", "postgresql:///d?pass%77ord=********&host=h"},
+    {"postgresql:///d?%70assword=a%zz", "postgresql:///d?%70assword=********"},
+    {"postgresql:///d?SSLPASS%57ORD=k", "postgresql:///d?SSLPASS%57ORD=********"},
+    {"postgresql:///d?pass%77ord2=x", "postgresql:///d?pass%77ord2=x"},
+    // A key may begin right after a quote: a quoted value can hold a
+    // connection string of its own.
+    {"dbname='host=h password=pw' user=u", "dbname='host=h password=******** user=u"},
+    {"dbname='password=pw host=h'", "dbname='password=******** host=h'"},
+    {"dbname=xpassword=pw", "dbname=xpassword=pw"},
 };
 
 TEST(MaskPassword, HidesEverySecretAndKeepsTheRest) {
   for (const MaskCase& c : kCases) {
     EXPECT_EQ(c.masked, mask_password(c.text)) << "text: " << c.text;
+  }
+}
+
+struct SecretsCase {
+  const char* conninfo;
+  std::vector<std::string> secrets;
+};
+
+TEST(ReadSecrets, ReadsValuesAsLibpqDoes) {
+  const SecretsCase cases[] = {
+      {"host=h dbname=d", {}},
+      {"password=", {}},
+      {"password=pw", {"pw"}},
+      {"password = 'a b\\' c' sslpassword=k\\ ey", {"a b' c", "k ey"}},
+      {"postgresql://u:hun%74er2@h/d", {"hunter2"}},
+      // libpq quotes a component it cannot decode as written.
+      {"postgresql://me:Sec%zzret5@/db", {"Sec%zzret5"}},
+      {"postgresql:///d?pass%77ord=a%20b&sslpassword=k", {"a b", "k"}},
+      // Words without "=" after an unquoted value: libpq stops there and
+      // quotes the first of them.
+      {"password=my secret words host=h", {"my", "secret", "words"}},
+      {"password=my host = h", {"my"}},
+      {"password='my' secret host=h", {"my"}},
+  };
+  for (const SecretsCase& c : cases) {
+    EXPECT_EQ(c.secrets, read_secrets(c.conninfo)) << "conninfo: " << c.conninfo;
+  }
+}
+
+TEST(MaskSecrets, MasksWholeOccurrencesInAnyWrittenForm) {
+  const struct {
+    const char* text;
+    std::vector<std::string> secrets;
+    const char* masked;
+  } cases[] = {
+      {"invalid percent-encoded token: \"Sec%zzret5\"", {"Sec%zzret5"},
+       "invalid percent-encoded token: \"********\""},
+      {"missing \"=\" after \"secret\" in connection info string", {"my", "secret"},
+       "missing \"=\" after \"********\" in connection info string"},
+      {"postgresql://u:hun%74er2@h/d", {"hunter2"}, "postgresql://u:********@h/d"},
+      {"postgresql://u:HUN%54ER2@h/d", {"HUNTER2"}, "postgresql://u:********@h/d"},
+      {"password='it\\'s' x", {"it's"}, "password='********' x"},
+      {"a%25b and a%b", {"a%b"}, "******** and ********"},
+      {"c:\\\\d", {"c:\\d"}, "********"},
+      // Only whole occurrences: a short secret leaves longer words alone.
+      {"password authentication failed for user \"a\"", {"a"},
+       "password authentication failed for user \"********\""},
+      {"pw pwd xpw pw.", {"pw"}, "******** pwd xpw ********."},
+      {"nothing here", {}, "nothing here"},
+      {"empty", {""}, "empty"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.masked, mask_secrets(c.text, c.secrets)) << "text: " << c.text;
   }
 }
 

@@ -220,6 +220,18 @@ TEST(DirectiveEchoTest, EchoesLastLineNumberAndMasksPasswords) {
       {{4, 0, "IMPORT-DATA -D pg:password=secret t a.log", "IMPORT-DATA",
         "-D pg:password=secret t a.log"},
        &kGnuplotComments, "4# IMPORT-DATA -D pg:password=******** t a.log\n"},
+      // Passwords as libpq reads them: a percent-encoded key, a URI after
+      // the type word, an -D=... argument.
+      {{2, 0, "CONNECT postgresql:///d?pass%77ord=hunter2", "CONNECT",
+        "postgresql:///d?pass%77ord=hunter2"},
+       &kLatexComments, "2 % CONNECT postgresql:///d?pass%77ord=********\n"},
+      {{2, 0, "CONNECT postgresql://me:hun%74er2@/d", "CONNECT", "postgresql://me:hun%74er2@/d"},
+       &kLatexComments, "2 % CONNECT postgresql://me:********@/d\n"},
+      {{5, 0, "IMPORT-DATA -D=postgres:///d?%70assword=s3cret t a.log", "IMPORT-DATA",
+        "-D=postgres:///d?%70assword=s3cret t a.log"},
+       &kGnuplotComments, "5# IMPORT-DATA -D=postgres:///d?%70assword=******** t a.log\n"},
+      {{6, 0, "CONNECT pg:password=my secret host=h", "CONNECT", "pg:password=my secret host=h"},
+       &kLatexComments, "6 % CONNECT pg:password=******** ******** host=h\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();

@@ -92,6 +92,24 @@ TEST(FieldTypesTest, AddFieldKeepsOrderOfFirstAppearanceAndCase) {
   EXPECT_EQ(FIELD_DOUBLE, list[3].type);
 }
 
+TEST(FieldTypesTest, ThousandsOfColumnsInAnyOrder) {
+  FieldList list;
+  const int kColumns = 50000;
+  for (int i = 0; i < kColumns; ++i) list.add_field("k" + std::to_string(i), "1");
+  // Again in reverse order, so the lookup cannot rely on the order of the
+  // first pass; every tenth one turns into text.
+  for (int i = kColumns - 1; i >= 0; --i) {
+    list.add_field("k" + std::to_string(i), i % 10 == 0 ? "x" : "2");
+  }
+  list.add_field("k", "1.5");
+  ASSERT_EQ(static_cast<size_t>(kColumns) + 1, list.size());
+  for (int i = 0; i < kColumns; ++i) {
+    ASSERT_EQ("k" + std::to_string(i), list[i].name);
+    ASSERT_EQ(i % 10 == 0 ? FIELD_VARCHAR : FIELD_BIGINT, list[i].type) << i;
+  }
+  EXPECT_EQ(FIELD_DOUBLE, list[kColumns].type);
+}
+
 class CreateTableSqlTest : public ::testing::Test {
  protected:
   void SetUp() override { global_connection = &database; }

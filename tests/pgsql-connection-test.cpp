@@ -152,4 +152,77 @@ TEST_F(PgSqlConnectionTest, FailedPostgreSqlHasNoFallback) {
   EXPECT_EQ(std::string::npos, log.find("hush")) << log;
 }
 
+// libpq's own error texts quote parts of a connection string it refuses;
+// neither they nor the progress line may show the password.
+TEST_F(PgSqlConnectionTest, NoOutputShowsThePassword) {
+  const std::string host = "host=/nonexistent-docweave-dir&port=5";
+  const struct {
+    std::string specification;
+    std::vector<std::string> hidden;
+    std::string line;  // a line the log must hold
+  } cases[] = {
+      {"postgresql://me:Sec%zzret5@/db?" + host, {"Sec", "zzret5"},
+       "Connection to PostgreSQL failed: invalid percent-encoded token: \"********\""},
+      {"pg:password=my secret " + std::string(kNoServer), {"secret"},
+       "Connection to PostgreSQL failed: missing \"=\" after \"********\" in connection "
+       "info string"},
+      {"postgresql:///db?" + host + "&pass%77ord=hunter2", {"hunter2"},
+       "Connecting to PostgreSQL database \"postgresql:///db?" + host +
+           "&pass%77ord=********\"."},
+      {"postgresql:///db?" + host + "&pass%77ord=hun%zzter2", {"hun", "zzter2"},
+       "Connection to PostgreSQL failed: invalid percent-encoded token: \"********\""},
+      {"PG://me:hun%74er2@/db?" + host, {"hun", "hunter2"},
+       "Connecting to PostgreSQL database \"postgresql://me:********@/db?" + host + "\"."},
+      {"pg:" + std::string(kNoServer) + " password='two words'", {"two", "words"},
+       "Connecting to PostgreSQL database \"" + std::string(kNoServer) + " password=********\"."},
+  };
+  for (const auto& c : cases) {
+    bool result = true;
+    std::string log = connect_logged(c.specification, &result);
+    EXPECT_FALSE(result) << c.specification;
+    EXPECT_EQ(nullptr, global_connection);
+    for (const std::string& hidden : c.hidden) {
+      EXPECT_EQ(std::string::npos, log.find(hidden)) << c.specification << "\n" << log;
+    }
+    EXPECT_NE(std::string::npos, log.find(c.line + "\n")) << c.specification << "\n" << log;
+  }
+}
+
+// The password of the TCP account, percent-encoded whole, in a URI given
+// with its scheme as the type word.
+TEST_F(PgSqlServerConnectionTest, UriSpecificationReachesTheServer) {
+  std::string tcp = pgtest::state_file("tcp-conninfo");
+  std::string password = conninfo_value(tcp, "password");
+  ASSERT_FALSE(password.empty());
+  std::string encoded;
+  for (unsigned char c : password) {
+    static const char kHex[] = "0123456789ABCDEF";
+    encoded += '%';
+    encoded += kHex[c >> 4];
+    encoded += kHex[c & 15];
+  }
+  std::string address = "//" + conninfo_value(tcp, "user") + ":" + encoded + "@127.0.0.1:" +
+                        conninfo_value(tcp, "port") + "/postgres";
+  for (const char* word : {"postgresql:", "postgres:", "pg:"}) {
+    bool result = false;
+    std::string log = connect_logged(word + address, &result);
+    ASSERT_TRUE(result) << word << "\n" << log;
+    EXPECT_EQ("Connecting to PostgreSQL database \"postgresql://" +
+                  conninfo_value(tcp, "user") + ":********@127.0.0.1:" +
+                  conninfo_value(tcp, "port") + "/postgres\".\n",
+              log);
+    EXPECT_EQ("127.0.0.1", scalar("SELECT host(inet_server_addr())"));
+  }
+  // A wrong password is refused by the server; the log shows neither.
+  bool result = true;
+  std::string log = connect_logged("postgresql://" + conninfo_value(tcp, "user") +
+                                       ":wrong%20guess@127.0.0.1:" + conninfo_value(tcp, "port") +
+                                       "/postgres",
+                                   &result);
+  EXPECT_FALSE(result) << log;
+  EXPECT_NE(std::string::npos, log.find("password authentication failed")) << log;
+  EXPECT_EQ(std::string::npos, log.find("wrong")) << log;
+  EXPECT_EQ(std::string::npos, log.find(password)) << log;
+}
+
 }  // namespace

@@ -144,10 +144,10 @@ TEST(ReformatFormatCell, FormatsSingleCells) {
 // Precision and width far beyond what a double holds must give the same
 // text a small request would, only longer, and must not crash.
 TEST(ReformatFormatCell, HugePrecisionAndWidthPadWithoutOverflow) {
-  EXPECT_EQ("1.5" + std::string(4999999, '0'),
-            parsed("precision=5000000").format_cell(0, 0, "1.5"));
-  EXPECT_EQ(std::string(2999992, ' ') + "3.500000",
-            parsed("width=3000000").format_cell(0, 0, "3.5"));
+  EXPECT_EQ("1.5" + std::string(99999, '0'),
+            parsed("precision=100000").format_cell(0, 0, "1.5"));
+  EXPECT_EQ(std::string(99992, ' ') + "3.500000",
+            parsed("width=100000").format_cell(0, 0, "3.5"));
   EXPECT_EQ(std::string(1992, ' ') + "1,234.000000",
             parsed("group width=2004").format_cell(0, 0, "1234"));
   std::string exact = parsed("precision=1100").format_cell(0, 0, "0.1");
@@ -229,6 +229,13 @@ const HighlightCase kHighlights[] = {
      {{"\\textbf{$5.0$}"}, {"$2.0$"}}},
     // Row records find each row's extremes.
     {"row 0 (max=bold)", {{"1", "5", "3"}, {"9", "0", "2"}}, {{"1", "\\textbf{5}", "3"}, {"9", "0", "2"}}},
+    // A range of rows or columns shares its keys, not its extremes.
+    {"rows 0-4294967295 (max=bold)",
+     {{"1", "5", "3"}, {"9", "0", "2"}},
+     {{"1", "\\textbf{5}", "3"}, {"\\textbf{9}", "0", "2"}}},
+    {"cols 0-1 (min=emph) col 1 (precision=1)",
+     {{"2", "7", "3"}, {"1", "6", "0"}},
+     {{"2", "7.0", "3"}, {"\\emph{1}", "\\emph{6.0}", "0"}}},
     // A column's own code decides its cells; the row's decides the others.
     {"row 0 (min=emph) col 1 (min=bold)",
      {{"2", "7", "3"}, {"1", "6", "0"}},
@@ -258,15 +265,16 @@ TEST(ReformatExtremes, RecordsValuesAndFirstTexts) {
   TableFormat format = parsed("col 1 (max=bold)");
   SqlQueryHandle result(new FakeResult({{"a", "2.0"}, {"b", "5"}, {"c", "5.0"}, {"d", ""}}));
   format.collect_extremes(result);
-  const RowColumnFormat& column = format.columns.at(1);
+  ASSERT_NE(nullptr, format.columns.find(1));
+  const RowColumnFormat& column = *format.columns.find(1);
   EXPECT_EQ(2.0, column.min_value);
   EXPECT_EQ("2.0", column.min_text);
   EXPECT_EQ(5.0, column.max_value);
   EXPECT_EQ("5", column.max_text);
   // Column 0 holds no number: its record keeps the start values.
-  ASSERT_TRUE(format.columns.count(0));
-  EXPECT_EQ("", format.columns.at(0).max_text);
-  EXPECT_EQ(std::numeric_limits<double>::max(), format.columns.at(0).min_value);
+  ASSERT_NE(nullptr, format.columns.find(0));
+  EXPECT_EQ("", format.columns.find(0)->max_text);
+  EXPECT_EQ(std::numeric_limits<double>::max(), format.columns.find(0)->min_value);
   // The table-wide record is never filled.
   EXPECT_EQ("", format.top_level.min_text);
 }

@@ -43,15 +43,20 @@ std::string describe(const RowColumnFormat& f) {
   return text.empty() ? "{}" : "{" + text.substr(1) + "}";
 }
 
-std::string describe(const TableFormat& table) {
-  std::string text = "top" + describe(table.top_level);
-  for (const auto& entry : table.columns) {
-    text += " col" + std::to_string(entry.first) + describe(entry.second);
-  }
-  for (const auto& entry : table.rows) {
-    text += " row" + std::to_string(entry.first) + describe(entry.second);
+// "<word><first>" or "<word><first>-<last>" and the record, per range.
+std::string describe(const char* word, const IndexFormats& records) {
+  std::string text;
+  for (const auto& entry : records) {
+    text += std::string(" ") + word + std::to_string(entry.first);
+    if (entry.second.last != entry.first) text += "-" + std::to_string(entry.second.last);
+    text += describe(entry.second.format);
   }
   return text;
+}
+
+std::string describe(const TableFormat& table) {
+  return "top" + describe(table.top_level) + describe("col", table.columns) +
+         describe("row", table.rows);
 }
 
 struct ClauseCase {
@@ -78,10 +83,10 @@ const ClauseCase kClauses[] = {
     {"REFORMAT(col 1 = (max=bold precision=2)) SELECT a, b FROM t", "SELECT a, b FROM t",
      "top{} col1{precision=2 max=bold}"},
     {"REFORMAT(cols 0,2-3 (prefix=( ) escape))", "",
-     "top{} col0{escape prefix=' '} col2{escape prefix=' '} col3{escape prefix=' '}"},
+     "top{} col0{escape prefix=' '} col2-3{escape prefix=' '}"},
     {"REFORMAT(columns 1 (width=4) column 1 (width=5))", "", "top{} col1{width=5}"},
     {"REFORMAT(row 0 (max=bold))", "", "top{} row0{max=bold}"},
-    {"REFORMAT(rows 1-2 = min=em)", "", "top{} row1{min=emph} row2{min=emph}"},
+    {"REFORMAT(rows 1-2 = min=em)", "", "top{} row1-2{min=emph}"},
     {"REFORMAT(col 1 = precision=2 width=3)", "", "top{width=3} col1{precision=2}"},
     {"REFORMAT(col 1, = escape)", "", "top{} col1{escape}"},
     {"REFORMAT(col = escape)", "", "top{}"},
@@ -90,9 +95,21 @@ const ClauseCase kClauses[] = {
     {"REFORMAT(col 1 (max=bold precision=1) col 1 (width=2))", "",
      "top{} col1{precision=1 width=2 max=bold}"},
     {"REFORMAT(col 4294967295 = escape)", "", "top{} col4294967295{escape}"},
+    // Lists are kept as ranges, however many numbers they cover; groups
+    // over parts of a range split it.
+    {"REFORMAT(col 0-4000000000 = escape)", "", "top{} col0-4000000000{escape}"},
+    {"REFORMAT(col 0-999999,1000000 = escape)", "", "top{} col0-1000000{escape}"},
+    {"REFORMAT(col 5,1-2,3 = escape)", "", "top{} col1-3{escape} col5{escape}"},
+    {"REFORMAT(cols 0-9 (prefix=a) col 3-4 (suffix=b) col 8-12 = escape)", "",
+     "top{} col0-2{prefix='a'} col3-4{prefix='a' suffix='b'} col5-7{prefix='a'} "
+     "col8-9{escape prefix='a'} col10-12{escape}"},
+    {"REFORMAT(col 0-4294967295 = escape col 4294967295 (prefix=x) col 0 (suffix=y))", "",
+     "top{} col0{escape suffix='y'} col1-4294967294{escape} col4294967295{escape prefix='x'}"},
+    {"REFORMAT(row 2 (max=bold) rows 0-4 (max=em))", "",
+     "top{} row0-1{max=emph} row2{max=emph} row3-4{max=emph}"},
     {"REFORMAT(col 99999999999 = escape)", "", "top{} col4294967295{escape}"},
     {"REFORMAT(col 4294967294-4294967295 = escape)", "",
-     "top{} col4294967294{escape} col4294967295{escape}"},
+     "top{} col4294967294-4294967295{escape}"},
     // Top-level keys, before, between and after groups; later ones win.
     {"REFORMAT(precision=1 col 0 (escape) precision=3)", "", "top{precision=3} col0{escape}"},
     {"REFORMAT(group)", "", "top{group=','}"},
@@ -112,6 +129,11 @@ const ClauseCase kClauses[] = {
     {"REFORMAT(precision=( ))", "", "top{}"},
     {"REFORMAT(precision = 2)", "", "top{precision=2}"},
     {"REFORMAT(precision=+2 width=-3)", "", "top{precision=2 width=-3}"},
+    {"REFORMAT(precision=100000 width=100000 round=100000)", "",
+     "top{round round_digits=100000 precision=100000 width=100000}"},
+    {"REFORMAT(precision=-100000 width=-100000 round=-100000)", "",
+     "top{round round_digits=-100000 precision=-100000 width=-100000}"},
+    {"REFORMAT(digits=2147483647)", "", "top{digits=2147483647}"},
     {"REFORMAT(digits=3)", "", "top{digits=3}"},
     {"REFORMAT(min bold max=(emph))", "", "top{min=bold max=emph}"},
     {"REFORMAT(minimum=bf maximum = em)", "", "top{min=bold max=emph}"},
@@ -164,9 +186,16 @@ const ErrorCase kErrors[] = {
     {"REFORMAT(col 1 precision=2)", "Invalid character in number of range 1 precision"},
     {"REFORMAT(col -2 = escape)", "Error parsing number in range -2 "},
     {"REFORMAT(col 1- = escape)", "Error parsing number in range 1- "},
-    {"REFORMAT(col 0-4000000000 = escape)", "Range too large in numbers 0-4000000000 "},
-    {"REFORMAT(col 0-999999,1000000 = escape)",
-     "Range too large in numbers 0-999999,1000000 "},
+    {"REFORMAT(precision=100001)", "Invalid cell-level precision format: precision=100001"},
+    {"REFORMAT(precision=-100001)", "Invalid cell-level precision format: precision=-100001"},
+    {"REFORMAT(precision=2147483647)",
+     "Invalid cell-level precision format: precision=2147483647"},
+    {"REFORMAT(width=100001)", "Invalid cell-level width format: width=100001"},
+    {"REFORMAT(width=-2147483648)", "Invalid cell-level width format: width=-2147483648"},
+    {"REFORMAT(round=100001)", "Invalid cell-level round format: round=100001"},
+    {"REFORMAT(round=-100001)", "Invalid cell-level round format: round=-100001"},
+    {"REFORMAT(col 1 (precision=2147483647))",
+     "Invalid cell-level precision format: precision=2147483647"},
 };
 
 TEST(ReformatClause, RefusesBadClausesAndKeepsText) {
@@ -204,8 +233,32 @@ TEST(ReformatNumberRange, ReadsListsAndRanges) {
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.text);
-    std::set<unsigned> got = parse_number_range(c.text);
-    EXPECT_EQ(c.numbers, std::vector<unsigned>(got.begin(), got.end()));
+    std::vector<unsigned> got;
+    for (const NumberRange& range : parse_number_range(c.text)) {
+      for (unsigned n = range.first; n <= range.last; ++n) got.push_back(n);
+    }
+    EXPECT_EQ(c.numbers, got);
+  }
+}
+
+TEST(ReformatNumberRange, KeepsListsAsJoinedRanges) {
+  const struct {
+    const char* text;
+    const char* ranges;
+  } cases[] = {
+      {"0-4294967295", "0-4294967295"},
+      {"0-999999,0-999999,1000000", "0-1000000"},
+      {"9,3-5,1,6", "1-1 3-6 9-9"},
+      {"4294967295,0,99999999999", "0-0 4294967295-4294967295"},
+      {"10-20,15-30,31", "10-31"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    for (const NumberRange& range : parse_number_range(c.text)) {
+      if (!got.empty()) got += " ";
+      got += std::to_string(range.first) + "-" + std::to_string(range.last);
+    }
+    EXPECT_EQ(c.ranges, got) << c.text;
   }
 }
 
@@ -219,8 +272,6 @@ TEST(ReformatNumberRange, ErrorsNameTheWholeText) {
       {"x", "Invalid character in number of range x"},
       {"1-2-3", "Invalid character in number of range 1-2-3"},
       {"4-2x", "Invalid negative range in numbers 4-2x"},
-      // Overlaps count once: this list holds exactly the limit.
-      {"0-999999,0-999999,1000000", "Range too large in numbers 0-999999,0-999999,1000000"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -231,7 +282,6 @@ TEST(ReformatNumberRange, ErrorsNameTheWholeText) {
       EXPECT_EQ(c.message, std::string(e.what()));
     }
   }
-  EXPECT_EQ(1000000u, parse_number_range("0-999999,0-999999").size());
 }
 
 TEST(ReformatScanners, StopWhereTheGrammarSays) {

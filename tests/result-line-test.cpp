@@ -79,6 +79,88 @@ TEST(ResultLineTest, RepeatedNamesGetTheSmallestFreeSuffix) {
   expect_splits(cases);
 }
 
+// The renaming as a plain scan over every earlier name: the names that the
+// indexed renaming must keep giving.
+std::vector<std::string> scanned_names(const std::vector<std::string>& pieces) {
+  std::vector<std::string> names;
+  auto used = [&names](const std::string& name) {
+    for (const std::string& given : names) {
+      if (given == name) return true;
+    }
+    return false;
+  };
+  for (const std::string& piece : pieces) {
+    std::string name = piece;
+    for (unsigned long n = 1; used(name); ++n) name = piece + std::to_string(n);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> split_names(const std::vector<std::string>& pieces) {
+  std::string line = "RESULT";
+  for (const std::string& piece : pieces) line += " " + piece;
+  std::vector<std::string> names;
+  for (const ResultField& field : split_fields(line)) names.emplace_back(field.name());
+  return names;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+TEST(ResultLineTest, RenamingMatchesAScanOverEarlierNames) {
+  // Pieces are names only ("=" parts would not change the names); "" is
+  // written as "=".
+  const char* cases[] = {
+      "a a a1 a",      "a1 a a a",      "a a1 a a1",   "a2 a a a",      "a a11 a1 a a",
+      "a a a a1 a11",  "x1 x x1 x",     "b1 b b2 b b", "a10 a a a a a", "= = 1 = 11",
+      "1 1 11 1",      "a a a a a a a a a a a a1 a10 a a",
+  };
+  for (const char* text : cases) {
+    std::vector<std::string> pieces = words(text);
+    for (std::string& piece : pieces) {
+      if (piece == "=") piece.clear();
+    }
+    // Each case alone and behind enough distinct fillers to take the path
+    // for long lines.
+    for (size_t fillers : {0, 40}) {
+      SCOPED_TRACE(std::string(text) + " behind " + std::to_string(fillers) + " fillers");
+      std::vector<std::string> line;
+      for (size_t i = 0; i < fillers; ++i) line.push_back("f" + std::to_string(i));
+      line.insert(line.end(), pieces.begin(), pieces.end());
+      std::vector<std::string> written = line;
+      for (std::string& piece : written) piece += "=v";
+      EXPECT_EQ(scanned_names(line), split_names(written));
+    }
+  }
+}
+
+TEST(ResultLineTest, ThousandsOfRepeatedOrDistinctNames) {
+  std::vector<std::string> repeated(4000, "a");
+  std::vector<std::string> names = split_names(repeated);
+  ASSERT_EQ(4000u, names.size());
+  EXPECT_EQ("a", names[0]);
+  for (size_t i = 1; i < names.size(); ++i) ASSERT_EQ("a" + std::to_string(i), names[i]);
+
+  // Every second piece already carries a suffix that a repeat wants.
+  std::vector<std::string> suffixed;
+  for (int i = 0; i < 150; ++i) suffixed.insert(suffixed.end(), {"a", "a" + std::to_string(i)});
+  EXPECT_EQ(scanned_names(suffixed), split_names(suffixed));
+
+  std::vector<std::string> distinct;
+  for (int i = 0; i < 50000; ++i) distinct.push_back("k" + std::to_string(i));
+  EXPECT_EQ(distinct, split_names(distinct));
+}
+
 TEST(ResultLineTest, ReusedListTakesEachLinesFieldsOnly) {
   std::vector<ResultField> fields;
   split_fields("RESULT a=1 b=2 c=3", &fields);
