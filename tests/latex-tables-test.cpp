@@ -142,10 +142,10 @@ TEST_F(LatexTablesTest, WritesBlocksAndRerunsChangeNothing) {
     SCOPED_TRACE(c.what);
     run(c.input);
     ASSERT_EQ("", error);
-    EXPECT_EQ(c.output, buffer.lines);
+    EXPECT_EQ(c.output, buffer.lines.to_vector());
     run(c.output);
     ASSERT_EQ("", error);
-    EXPECT_EQ(c.output, buffer.lines) << "second run";
+    EXPECT_EQ(c.output, buffer.lines.to_vector()) << "second run";
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(LatexTablesTest, RowAndColumnNumbersCountFromZero) {
                    "ORDER BY a",
                    "<1 &         <10 \\\\", " 2 & \\textbf{20} \\\\", " 3 &           5 \\\\",
                    "% END TABULAR SELECT a, b FROM t ORDER BY a"}),
-            buffer.lines);
+            buffer.lines.to_vector());
 }
 
 // Values imported from outside reach the document through these blocks;
@@ -208,7 +208,7 @@ TEST_F(LatexTablesTest, FailuresLeaveTheDocumentAlone) {
                             "% END TABTABLE old"};
     run(document);
     EXPECT_EQ(0u, error.rfind(c.message, 0)) << error;
-    EXPECT_EQ(document, buffer.lines);
+    EXPECT_EQ(document, buffer.lines.to_vector());
   }
 }
 
