@@ -91,11 +91,13 @@ void LineBuffer::replace_lines(int begin, int end, const std::vector<std::string
 
 void LineBuffer::replace_lines(int begin, int end, std::vector<std::string>&& new_lines,
                                const std::string& what) {
-  if (begin == end) {
-    std::cerr << "Inserting " << what << " at line " << begin << std::endl;
-  } else {
-    std::cerr << "Replace lines [" << begin << "," << end << ") with " << what << std::endl;
-  }
+  // One write per log line: standard error is unbuffered, and a document
+  // of many directives logs as many lines.
+  std::string log = begin == end ? "Inserting " + what + " at line " + std::to_string(begin)
+                                 : "Replace lines [" + std::to_string(begin) + "," +
+                                       std::to_string(end) + ") with " + what;
+  log += '\n';
+  std::cerr << log << std::flush;
   // Callers keep 0 <= begin <= end <= size(); a range outside that is
   // narrowed to the buffer rather than touching memory beyond it.
   int first = std::clamp(begin, 0, size());
