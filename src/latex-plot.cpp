@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -195,25 +196,24 @@ bool matches(const LineBuffer& buffer, int i, const boost::regex& pattern,
 }  // namespace
 
 void LatexProcessor::process_plot(unsigned line, int indent, const std::string& query) {
-  std::string coordinates;
-  {
-    SqlQueryHandle result = global_connection->query(query);
-    const unsigned count = result->num_cols();
-    while (result->step()) {
-      std::vector<std::string> values;
-      for (unsigned c = 0; c < count; ++c) values.push_back(result->text(c));
-      append_point(&coordinates, values);
-    }
-  }
+  SqlQueryHandle result = global_connection->query(query);
+  // The new line is built in one piece, the points written straight into
+  // it: a large result makes one long line, which is not copied again.
   const int begin = static_cast<int>(line);
   boost::smatch match;
-  if (matches(*lines, begin, plot_line_pattern(), &match)) {
-    lines->replace_text(begin, begin + 1, indent,
-                        match[1].str() + coordinates + " " + match[2].str(), "PLOT");
-  } else {
-    lines->replace_text(begin, begin, indent, "\\addplot coordinates {" + coordinates + " };",
-                        "PLOT");
+  const bool replaces = matches(*lines, begin, plot_line_pattern(), &match);
+  std::string text(indent > 0 ? static_cast<size_t>(indent) : 0, ' ');
+  text += replaces ? match[1].str() : "\\addplot coordinates {";
+  std::vector<std::string> values(result->num_cols());
+  while (result->step()) {
+    for (unsigned c = 0; c < values.size(); ++c) values[c] = result->text(c);
+    append_point(&text, values);
   }
+  text += replaces ? " " + match[2].str() : " };";
+  result.reset();
+  std::vector<std::string> block;
+  block.push_back(std::move(text));
+  lines->replace_lines(begin, replaces ? begin + 1 : begin, std::move(block), "PLOT");
 }
 
 void LatexProcessor::process_multiplot(unsigned line, int indent, const std::string& text) {
