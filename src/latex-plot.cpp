@@ -1,5 +1,6 @@
 // PLOT and MULTIPLOT: the coordinate lists of \addplot commands, filled
 // from query results.
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -202,7 +203,11 @@ void LatexProcessor::process_plot(unsigned line, int indent, const std::string& 
   const int begin = static_cast<int>(line);
   boost::smatch match;
   const bool replaces = matches(*lines, begin, plot_line_pattern(), &match);
-  std::string text(indent > 0 ? static_cast<size_t>(indent) : 0, ' ');
+  std::string text;
+  // A rerun's points mostly take the room of the old ones; reserving it
+  // spares a long line the copies of growing step by step.
+  if (replaces) text.reserve((*lines)[begin].size() + static_cast<size_t>(std::max(indent, 0)));
+  text.append(indent > 0 ? static_cast<size_t>(indent) : 0, ' ');
   text += replaces ? match[1].str() : "\\addplot coordinates {";
   std::vector<std::string> values(result->num_cols());
   while (result->step()) {
