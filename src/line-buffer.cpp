@@ -35,6 +35,13 @@ std::vector<std::string> indented_lines(const std::string& text, int indent) {
 LineStore::LineStore(std::vector<std::string> lines)
     : slots_(std::move(lines)), gap_begin_(slots_.size()), gap_end_(slots_.size()) {}
 
+LineStore::LineStore(std::initializer_list<std::string> lines)
+    : LineStore(std::vector<std::string>(lines)) {}
+
+void LineStore::assign(size_t count, const std::string& line) {
+  *this = LineStore(std::vector<std::string>(count, line));
+}
+
 void LineStore::push_back(std::string line) {
   move_gap(size());
   reserve_gap(1);
@@ -52,6 +59,22 @@ std::vector<std::string> LineStore::to_vector() const {
   std::vector<std::string> lines(slots_.begin(), slots_.begin() + gap_begin_);
   lines.insert(lines.end(), slots_.begin() + gap_end_, slots_.end());
   return lines;
+}
+
+bool operator==(const LineStore& lines, const std::vector<std::string>& other) {
+  return lines.size() == other.size() && std::equal(other.begin(), other.end(), lines.begin());
+}
+
+bool operator==(const std::vector<std::string>& other, const LineStore& lines) {
+  return lines == other;
+}
+
+bool operator!=(const LineStore& lines, const std::vector<std::string>& other) {
+  return !(lines == other);
+}
+
+bool operator!=(const std::vector<std::string>& other, const LineStore& lines) {
+  return !(lines == other);
 }
 
 void LineStore::move_gap(size_t at) {

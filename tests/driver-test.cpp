@@ -94,7 +94,7 @@ TEST_F(ProcessStreamTest, ReadsLinesAndTheirLineEndStyle) {
   };
   for (const Row& row : rows) {
     LineBuffer buffer = process("doc.tex", row.text);
-    EXPECT_EQ(row.lines, buffer.lines.to_vector()) << row.text;
+    EXPECT_EQ(row.lines, buffer.lines) << row.text;
     EXPECT_EQ(row.crlf, buffer.crlf) << row.text;
   }
 }
@@ -104,7 +104,7 @@ TEST_F(ProcessStreamTest, ChoosesTheFileType) {
                          "a.gnu", "a.plt",   "a.plot", "a.gnuplot", "dir.d/x.tex"};
   for (const char* name : known) {
     std::string log;
-    EXPECT_EQ(Lines{"x"}, process(name, "x\n", &log).lines.to_vector()) << name;
+    EXPECT_EQ(Lines{"x"}, process(name, "x\n", &log).lines) << name;
     std::string finished = std::string("--- Finished processing ") + name + " successfully.\n";
     EXPECT_TRUE(ends_with(log, finished)) << log;
   }
@@ -231,7 +231,7 @@ TEST_F(WriteBackTest, ReplacesTheDocumentKeepingItsModeAndLinks) {
   ASSERT_EQ(0, symlink("doc.tex", link.c_str()));
 
   LineBuffer buffer;
-  buffer.lines = std::vector<std::string>{"new", "lines"};
+  buffer.lines = {"new", "lines"};
   buffer.crlf = true;
   write_back(link, buffer);
 
@@ -257,7 +257,7 @@ TEST_F(WriteBackTest, FailedWriteLeavesTheDocumentUntouched) {
   std::string doc = dir + "/doc.tex";
   write_file(doc, "precious\n");
   LineBuffer buffer;
-  buffer.lines = std::vector<std::string>(100, std::string(100, 'x'));
+  buffer.lines.assign(100, std::string(100, 'x'));
 
   struct rlimit old_limit;
   ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
@@ -319,7 +319,7 @@ TEST_F(WriteBackTest, ReadOnlyDocumentIsNotReplaced) {
   ASSERT_EQ(0, chmod(doc.c_str(), 0444));
   ASSERT_EQ(0, chmod(dir.c_str(), 0777));  // the directory itself is writable
   LineBuffer buffer;
-  buffer.lines = std::vector<std::string>{"new"};
+  buffer.lines = {"new"};
   EXPECT_EQ("Error writing " + doc + ": Permission denied", write_back_unprivileged(doc, buffer));
   EXPECT_EQ("kept\n", read_file(doc));
   EXPECT_EQ(1, entries_in_dir());

@@ -59,17 +59,17 @@ class GnuplotMacroHandlerTest : public ::testing::Test {
 
 TEST_F(GnuplotMacroHandlerTest, ReplacesOldValueLinesWithFirstRow) {
   db.results["Q"] = {{"n", "w", "c", "z"}, {{"3", "2.5", "red", std::nullopt}, {"9", "9", "9", "9"}}};
-  buffer.lines = std::vector<std::string>{"# MACRO Q", "n = 1", "w = 1.5", "set grid"};
+  buffer.lines = {"# MACRO Q", "n = 1", "w = 1.5", "set grid"};
   processor.process_macro(1, 2, "Q");
-  EXPECT_EQ(buffer.lines.to_vector(), (std::vector<std::string>{"# MACRO Q", "  n = 3", "  w = 2.5",
+  EXPECT_EQ(buffer.lines, (std::vector<std::string>{"# MACRO Q", "  n = 3", "  w = 2.5",
                                                     "  c = 'red'", "  z = ", "set grid"}));
 }
 
 TEST_F(GnuplotMacroHandlerTest, NoRowGivesEmptyValuesAndKeepsFollowingDirective) {
   db.results["Q"] = {{"a", "b"}, {}};
-  buffer.lines = std::vector<std::string>{"# MACRO Q", "a = 1", "# SQL UPDATE t SET a = 1"};
+  buffer.lines = {"# MACRO Q", "a = 1", "# SQL UPDATE t SET a = 1"};
   processor.process_macro(1, 0, "Q");
-  EXPECT_EQ(buffer.lines.to_vector(),
+  EXPECT_EQ(buffer.lines,
             (std::vector<std::string>{"# MACRO Q", "a = ", "b = ", "# SQL UPDATE t SET a = 1"}));
 }
 
@@ -77,7 +77,7 @@ TEST_F(GnuplotMacroHandlerTest, ColumnNamesThatAreNoVariablesAreRefused) {
   for (const char* name : {"!rm -rf x", "# SQL DROP TABLE t", "1st", "a b", "x=1", ""}) {
     SCOPED_TRACE(name);
     db.results["Q"] = {{"ok", name}, {{"1", "2"}}};
-    buffer.lines = std::vector<std::string>{"# MACRO Q", "ok = 0"};
+    buffer.lines = {"# MACRO Q", "ok = 0"};
     try {
       processor.process_macro(1, 0, "Q");
       ADD_FAILURE() << "no error";
@@ -85,7 +85,7 @@ TEST_F(GnuplotMacroHandlerTest, ColumnNamesThatAreNoVariablesAreRefused) {
       EXPECT_EQ(std::string("MACRO column name \"") + name + "\" is not a gnuplot variable name.",
                 e.what());
     }
-    EXPECT_EQ(buffer.lines.to_vector(), (std::vector<std::string>{"# MACRO Q", "ok = 0"}));
+    EXPECT_EQ(buffer.lines, (std::vector<std::string>{"# MACRO Q", "ok = 0"}));
   }
   for (const char* name : {"_x", "runs", "chart_title2", "N"}) {
     EXPECT_TRUE(is_gnuplot_variable_name(name)) << name;

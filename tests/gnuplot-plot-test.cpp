@@ -28,13 +28,11 @@ class GnuplotPlotTest : public ::testing::Test {
   }
   // A document whose line 0 is the directive; handlers write from line 1.
   void document(const std::vector<std::string>& rest) {
-    std::vector<std::string> lines{"# directive"};
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    buffer.lines = lines;
+    buffer.lines = {"# directive"};
+    buffer.lines.insert(buffer.lines.end(), rest.begin(), rest.end());
   }
   std::vector<std::string> after_directive() const {
-    const std::vector<std::string> lines = buffer.lines.to_vector();
-    return std::vector<std::string>(lines.begin() + 1, lines.end());
+    return std::vector<std::string>(buffer.lines.begin() + 1, buffer.lines.end());
   }
 
   FakeDatabase db;
@@ -71,11 +69,11 @@ TEST_F(GnuplotPlotTest, PlotWithoutRowsStillGetsAnEntry) {
 
 TEST_F(GnuplotPlotTest, FailingStatementWritesNothing) {
   document({"plot \\", "    'old.txt' index 7 with lines"});
-  std::vector<std::string> before = buffer.lines.to_vector();
+  std::vector<std::string> before = buffer.lines;
   EXPECT_THROW(processor.process_plot(1, 0, "SELECT nonsense"), std::runtime_error);
   EXPECT_EQ(data(), "");
   EXPECT_EQ(processor.data_index, 0);
-  EXPECT_EQ(buffer.lines.to_vector(), before);
+  EXPECT_EQ(buffer.lines, before);
 }
 
 TEST_F(GnuplotPlotTest, FailureWhileSteppingKeepsPartialBlockAndLeavesCommand) {
@@ -83,17 +81,17 @@ TEST_F(GnuplotPlotTest, FailureWhileSteppingKeepsPartialBlockAndLeavesCommand) {
   result.fail_at_row = 1;
   db.results["SELECT x, y FROM t"] = result;
   document({"plot \\", "    'old.txt' index 7 with lines"});
-  std::vector<std::string> before = buffer.lines.to_vector();
+  std::vector<std::string> before = buffer.lines;
   EXPECT_THROW(processor.process_plot(1, 0, "SELECT x, y FROM t"), std::runtime_error);
   EXPECT_EQ(data(), kRule + "\n# PLOT SELECT x, y FROM t\n#\n1\t2\n");
-  EXPECT_EQ(buffer.lines.to_vector(), before);
+  EXPECT_EQ(buffer.lines, before);
 }
 
 TEST_F(GnuplotPlotTest, DataSetsAreNumberedAcrossDirectives) {
   db.results["P"] = {{"x", "y"}, {{"1", "2"}}};
   db.results["SELECT g, x, y FROM t"] = {
       {"g", "x", "y"}, {{"a", "1", "1"}, {"b", "1", "1"}, {"b", "2", "2"}, {"c", "1", "1"}}};
-  buffer.lines = std::vector<std::string>{"# one", "# two", "# three", "# four"};
+  buffer.lines = {"# one", "# two", "# three", "# four"};
   // Each handler writes after its own directive; the later directives move
   // down by the lines inserted before them.
   processor.process_plot(1, 0, "P");
@@ -102,7 +100,7 @@ TEST_F(GnuplotPlotTest, DataSetsAreNumberedAcrossDirectives) {
   processor.process_plot(13, 0, "P");
 
   EXPECT_EQ(processor.data_index, 6);
-  EXPECT_EQ(buffer.lines.to_vector(), (std::vector<std::string>{
+  EXPECT_EQ(buffer.lines, (std::vector<std::string>{
                               "# one",
                               "plot \\",
                               "    'fig-data.txt' index 0 with linespoints",
@@ -223,7 +221,7 @@ TEST_F(GnuplotPlotTest, MultiplotFailuresWriteNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directive);
     document({"plot \\", "    'old.txt' index 7 with lines"});
-    std::vector<std::string> before = buffer.lines.to_vector();
+    std::vector<std::string> before = buffer.lines;
     try {
       processor.process_multiplot(1, 0, c.directive);
       ADD_FAILURE() << "no error";
@@ -232,7 +230,7 @@ TEST_F(GnuplotPlotTest, MultiplotFailuresWriteNothing) {
     }
     EXPECT_EQ(data(), "");
     EXPECT_EQ(processor.data_index, 0);
-    EXPECT_EQ(buffer.lines.to_vector(), before);
+    EXPECT_EQ(buffer.lines, before);
   }
 }
 
@@ -374,10 +372,10 @@ TEST_F(GnuplotPlotTest, RewriteIsStableOnRerun) {
   db.results["Q"] = {{"g", "x", "y"}, {{"a", "1", "2"}, {"b", "1", "2"}}};
   document({"set grid"});
   processor.process_multiplot(1, 0, "MULTIPLOT(g) Q");
-  std::vector<std::string> first = buffer.lines.to_vector();
+  std::vector<std::string> first = buffer.lines;
   processor.data_index = 0;
   processor.process_multiplot(1, 0, "MULTIPLOT(g) Q");
-  EXPECT_EQ(buffer.lines.to_vector(), first);
+  EXPECT_EQ(buffer.lines, first);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(GnuplotTest, DocumentWithoutDirectivesGetsHeaderOnlyDataFile) {
   std::string log = run({"set grid", "plot sin(x)"});
   EXPECT_EQ(log, "");
   EXPECT_EQ(read_file(data_file), header(document));
-  EXPECT_EQ(buffer.lines.to_vector(), (std::vector<std::string>{"set grid", "plot sin(x)"}));
+  EXPECT_EQ(buffer.lines, (std::vector<std::string>{"set grid", "plot sin(x)"}));
 }
 
 TEST_F(GnuplotTest, UnopenableDataFileLeavesDocumentUnprocessed) {
@@ -78,7 +78,7 @@ TEST_F(GnuplotTest, UnopenableDataFileLeavesDocumentUnprocessed) {
   db.results["Q"] = {{"a"}, {{"1"}}};
   std::string log = run({"# MACRO Q"});
   EXPECT_EQ(log, "Fatal error opening datafile " + data_file + ": Is a directory\n");
-  EXPECT_EQ(buffer.lines.to_vector(), (std::vector<std::string>{"# MACRO Q"}));
+  EXPECT_EQ(buffer.lines, (std::vector<std::string>{"# MACRO Q"}));
   EXPECT_TRUE(db.statements.empty());
 }
 
@@ -186,7 +186,7 @@ TEST_F(GnuplotTest, DataFileHoldsEveryBlockAndRerunChangesNothing) {
   db.results["Q"] = {{"g", "x", "y"}, {{"a", "1", "2"}, {"b", "3", "4"}}};
   db.results["M"] = {{"n"}, {{"2"}}};
   run({"# MACRO M", "# PLOT P", "# MULTIPLOT(g) Q", "plot \\", "    'x' index 9 w l lw 3"});
-  const std::vector<std::string> processed = buffer.lines.to_vector();
+  const std::vector<std::string> processed = buffer.lines;
   const std::string data = read_file(data_file);
   EXPECT_EQ(processed, (std::vector<std::string>{
                            "# MACRO M", "n = 2", "# PLOT P", "plot \\",
@@ -199,7 +199,7 @@ TEST_F(GnuplotTest, DataFileHoldsEveryBlockAndRerunChangesNothing) {
                       "\n# MULTIPLOT(g) Q\n#\n# index 1 g=a\n1\t2\n\n\n# index 2 g=b\n3\t4\n\n\n");
 
   run(processed);
-  EXPECT_EQ(buffer.lines.to_vector(), processed);
+  EXPECT_EQ(buffer.lines, processed);
   EXPECT_EQ(read_file(data_file), data);
 }
 

@@ -54,11 +54,11 @@ TEST_F(LatexPlotTest, PlotFillsTheCoordinatesOfTheFollowingLine) {
     ASSERT_EQ(error, "") << c.query;
     Lines expected = {"% PLOT " + c.query};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    EXPECT_EQ(buffer.lines.to_vector(), expected) << c.query;
+    EXPECT_EQ(buffer.lines, expected) << c.query;
     EXPECT_EQ(log, "1 % PLOT " + c.query + "\n" + c.edit + "\n");
     // A rerun recognises its own output.
     run();
-    EXPECT_EQ(buffer.lines.to_vector(), expected) << c.query;
+    EXPECT_EQ(buffer.lines, expected) << c.query;
   }
 }
 
@@ -95,9 +95,9 @@ TEST_F(LatexPlotTest, MultiplotSplitsRowsIntoSeriesWithLegends) {
     ASSERT_EQ(error, "") << c.groups;
     Lines expected = {directive};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-    EXPECT_EQ(buffer.lines.to_vector(), expected) << c.groups;
+    EXPECT_EQ(buffer.lines, expected) << c.groups;
     run();
-    EXPECT_EQ(buffer.lines.to_vector(), expected) << c.groups;
+    EXPECT_EQ(buffer.lines, expected) << c.groups;
   }
 }
 
@@ -110,7 +110,7 @@ TEST_F(LatexPlotTest, MultiplotEscapesGroupNamesAndValues) {
 TEST_F(LatexPlotTest, ReturningGroupValueStartsAFurtherSeries) {
   rows("('a',1,1,1,'',''), ('b',1,2,2,'',''), ('a',1,3,3.14159265,'','')");
   run({"% MULTIPLOT(algo) SELECT MULTIPLOT, x, y FROM r ORDER BY x"});
-  EXPECT_EQ(buffer.lines.to_vector(),
+  EXPECT_EQ(buffer.lines,
             (Lines{"% MULTIPLOT(algo) SELECT MULTIPLOT, x, y FROM r ORDER BY x",
                    "\\addplot coordinates { (1,1) };", "\\addlegendentry{algo=a};",
                    "\\addplot coordinates { (2,2) };", "\\addlegendentry{algo=b};",
@@ -126,7 +126,7 @@ TEST_F(LatexPlotTest, MultiplotRefreshesRemovesAndAddsPlotLines) {
   run({directive, "\\addplot[red] coordinates {(0,0)}; % r", "\\addplot[blue] coordinates {(0,0)};",
        "\\addlegendentry{old}; % l", "\\end{axis}"});
   ASSERT_EQ(error, "");
-  EXPECT_EQ(buffer.lines.to_vector(),
+  EXPECT_EQ(buffer.lines,
             (Lines{directive, "  \\addplot[red] coordinates { (1,2) }; % r",
                    "  \\addlegendentry{algo=a};", "  \\addplot[blue] coordinates { (1,3) };",
                    "  \\addlegendentry{algo=b}; % l", "  \\addplot coordinates { (1,4) };",
@@ -135,14 +135,14 @@ TEST_F(LatexPlotTest, MultiplotRefreshesRemovesAndAddsPlotLines) {
   // One series left: the surplus plot lines go with their legend lines.
   sql("DELETE FROM r WHERE algo <> 'b'");
   const std::string log = run();
-  EXPECT_EQ(buffer.lines.to_vector(), (Lines{directive, "  \\addplot[red] coordinates { (1,3) }; % r",
+  EXPECT_EQ(buffer.lines, (Lines{directive, "  \\addplot[red] coordinates { (1,3) }; % r",
                                  "  \\addlegendentry{algo=b};", "\\end{axis}"}));
   EXPECT_NE(log.find("Replace lines [1,7) with MULTIPLOT\n"), std::string::npos) << log;
 
   // No usable row: the whole run goes, nothing is inserted.
   sql("UPDATE r SET y = NULL");
   run();
-  EXPECT_EQ(buffer.lines.to_vector(), (Lines{directive, "\\end{axis}"}));
+  EXPECT_EQ(buffer.lines, (Lines{directive, "\\end{axis}"}));
 }
 
 TEST_F(LatexPlotTest, NullCoordinatesAreSkippedWithAWarning) {
@@ -154,7 +154,7 @@ TEST_F(LatexPlotTest, NullCoordinatesAreSkippedWithAWarning) {
             "MULTIPLOT warning: 'x' is NULL in row 0.\n"
             "MULTIPLOT warning: 'y' is NULL in row 1.\n"
             "Inserting MULTIPLOT at line 1\n");
-  EXPECT_EQ(buffer.lines.to_vector(), (Lines{"% MULTIPLOT(algo) SELECT MULTIPLOT, x, y FROM r ORDER BY rowid",
+  EXPECT_EQ(buffer.lines, (Lines{"% MULTIPLOT(algo) SELECT MULTIPLOT, x, y FROM r ORDER BY rowid",
                                  "\\addplot coordinates { (3,3) };",
                                  "\\addlegendentry{algo=b};"}));
 }
@@ -199,7 +199,7 @@ TEST_F(LatexPlotTest, MultiplotErrorsLeaveTheDocumentAlone) {
     const Lines document = {"% " + c.directive, "\\addplot coordinates {(0,0)};"};
     run(document);
     EXPECT_EQ(error, c.message) << c.directive;
-    EXPECT_EQ(buffer.lines.to_vector(), document) << c.directive;
+    EXPECT_EQ(buffer.lines, document) << c.directive;
   }
 }
 
@@ -221,9 +221,9 @@ TEST_F(LatexPlotTest, ValuesWithLineBreaksStayOnTheirLine) {
   };
   run(document);
   ASSERT_EQ(error, "");
-  EXPECT_EQ(buffer.lines.to_vector(), expected);
+  EXPECT_EQ(buffer.lines, expected);
   run();
-  EXPECT_EQ(buffer.lines.to_vector(), expected);
+  EXPECT_EQ(buffer.lines, expected);
   EXPECT_TRUE(global_connection->query("SELECT * FROM r")->step()) << "the row was deleted";
 }
 

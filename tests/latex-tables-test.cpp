@@ -142,10 +142,10 @@ TEST_F(LatexTablesTest, WritesBlocksAndRerunsChangeNothing) {
     SCOPED_TRACE(c.what);
     run(c.input);
     ASSERT_EQ("", error);
-    EXPECT_EQ(c.output, buffer.lines.to_vector());
+    EXPECT_EQ(c.output, buffer.lines);
     run(c.output);
     ASSERT_EQ("", error);
-    EXPECT_EQ(c.output, buffer.lines.to_vector()) << "second run";
+    EXPECT_EQ(c.output, buffer.lines) << "second run";
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(LatexTablesTest, RowAndColumnNumbersCountFromZero) {
                    "ORDER BY a",
                    "<1 &         <10 \\\\", " 2 & \\textbf{20} \\\\", " 3 &           5 \\\\",
                    "% END TABULAR SELECT a, b FROM t ORDER BY a"}),
-            buffer.lines.to_vector());
+            buffer.lines);
 }
 
 // Values imported from outside reach the document through these blocks;
@@ -208,7 +208,7 @@ TEST_F(LatexTablesTest, FailuresLeaveTheDocumentAlone) {
                             "% END TABTABLE old"};
     run(document);
     EXPECT_EQ(0u, error.rfind(c.message, 0)) << error;
-    EXPECT_EQ(document, buffer.lines.to_vector());
+    EXPECT_EQ(document, buffer.lines);
   }
 }
 

@@ -44,7 +44,7 @@ TEST_F(LatexTest, FailedStatementStopsTheScanAndKeepsEarlierEdits) {
   });
   EXPECT_EQ(error.compare(0, 10, "SQL query "), 0) << error;
   EXPECT_EQ(log.find("3 % SQL CREATE"), std::string::npos);
-  EXPECT_EQ(buffer.lines.to_vector().back(), "% SQL CREATE TABLE never(a)");
+  EXPECT_EQ(buffer.lines.back(), "% SQL CREATE TABLE never(a)");
   EXPECT_EQ(buffer.lines[1], "+---+");
   EXPECT_FALSE(global_connection->exist_table("never"));
 }
@@ -99,13 +99,13 @@ TEST_F(LatexTest, TextTableIsInsertedThenReplacedOnRerun) {
   };
   EXPECT_EQ(run(document),
             "2 % TEXTTABLE SELECT name, n FROM r\nInserting TEXTTABLE at line 2\n");
-  EXPECT_EQ(buffer.lines.to_vector(), expected);
+  EXPECT_EQ(buffer.lines, expected);
   EXPECT_EQ(run(), "2 % TEXTTABLE SELECT name, n FROM r\nReplace lines [2,9) with TEXTTABLE\n");
-  EXPECT_EQ(buffer.lines.to_vector(), expected);
+  EXPECT_EQ(buffer.lines, expected);
 
   sql("DELETE FROM r WHERE n = 22");
   run();
-  EXPECT_EQ(buffer.lines.to_vector(), (Lines{"before", "% TEXTTABLE SELECT name, n FROM r",
+  EXPECT_EQ(buffer.lines, (Lines{"before", "% TEXTTABLE SELECT name, n FROM r",
                                  "+------+---+", "| name | n |", "+------+---+",
                                  "| a    | 1 |", "+------+---+",
                                  "% END TEXTTABLE SELECT name, n FROM r", "after"}));
@@ -125,15 +125,15 @@ TEST_F(LatexTest, TextTableValuesWithLineBreaksRunNoStatement) {
                           "% END TEXTTABLE SELECT a FROM t"};
   run({"% TEXTTABLE SELECT a FROM t"});
   ASSERT_EQ(error, "");
-  EXPECT_EQ(buffer.lines.to_vector(), expected);
+  EXPECT_EQ(buffer.lines, expected);
   run();
-  EXPECT_EQ(buffer.lines.to_vector(), expected);
+  EXPECT_EQ(buffer.lines, expected);
   EXPECT_TRUE(global_connection->query("SELECT a FROM t")->step()) << "the row was deleted";
 }
 
 TEST_F(LatexTest, TextTableBlockFollowsTheDirectiveIndentation) {
   run({"\t%% TEXTTABLE SELECT 1", "\t%%   AS a"});
-  EXPECT_EQ(buffer.lines.to_vector(), (Lines{"\t%% TEXTTABLE SELECT 1", "\t%%   AS a", " +---+", " | a |",
+  EXPECT_EQ(buffer.lines, (Lines{"\t%% TEXTTABLE SELECT 1", "\t%%   AS a", " +---+", " | a |",
                                  " +---+", " | 1 |", " +---+",
                                  " % END TEXTTABLE SELECT 1   AS a"}));
 }
@@ -142,7 +142,7 @@ TEST_F(LatexTest, CommentBetweenDirectiveAndOldEndLineMakesANewBlock) {
   const Lines document = {"% TEXTTABLE SELECT 1 AS a", "% a note", "| stale |",
                           "% END TEXTTABLE SELECT 1 AS a"};
   run(document);
-  EXPECT_EQ(buffer.lines.to_vector(), (Lines{"% TEXTTABLE SELECT 1 AS a", "+---+", "| a |", "+---+",
+  EXPECT_EQ(buffer.lines, (Lines{"% TEXTTABLE SELECT 1 AS a", "+---+", "| a |", "+---+",
                                  "| 1 |", "+---+", "% END TEXTTABLE SELECT 1 AS a",
                                  "% a note", "| stale |", "% END TEXTTABLE SELECT 1 AS a"}));
 }
@@ -157,9 +157,9 @@ TEST_F(LatexTest, LongQueriesAreShortenedInTheEndLine) {
   const std::string& end65 = buffer.lines[13];
   EXPECT_EQ(end65, ("% END TEXTTABLE " + query65).substr(0, 77) + "...");
   // The shortened end line still closes its block on the next run.
-  const Lines first = buffer.lines.to_vector();
+  const Lines first = buffer.lines;
   run();
-  EXPECT_EQ(buffer.lines.to_vector(), first);
+  EXPECT_EQ(buffer.lines, first);
 }
 
 TEST_F(LatexTest, GeneratedEndLinesDrawNoMessage) {

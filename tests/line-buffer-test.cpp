@@ -39,7 +39,7 @@ TEST(LineBuffer, ReplaceTextCutsIndentsAndLogs) {
     testing::internal::CaptureStderr();
     buffer.replace_text(row.begin, row.end, row.indent, row.text, "TT");
     EXPECT_EQ(row.log, testing::internal::GetCapturedStderr()) << row.text;
-    EXPECT_EQ(row.expected, buffer.lines.to_vector()) << row.text;
+    EXPECT_EQ(row.expected, buffer.lines) << row.text;
   }
 }
 
@@ -52,7 +52,7 @@ TEST(LineBuffer, ReplaceIndentedAndReplaceLines) {
   EXPECT_EQ(
       "Replace lines [1,2) with DEFMACRO\nInserting X at line 0\nReplace lines [4,5) with Y\n",
       testing::internal::GetCapturedStderr());
-  EXPECT_EQ((Lines{" keep", "l0", "    a", "    "}), buffer.lines.to_vector());
+  EXPECT_EQ((Lines{" keep", "l0", "    a", "    "}), buffer.lines);
 }
 
 // Callers never pass such ranges; the buffer stays intact and in bounds.
@@ -63,7 +63,7 @@ TEST(LineBuffer, RangesOutsideTheBufferStayInBounds) {
   buffer.replace_lines(-3, -1, {"y"}, "Z");
   buffer.replace_lines(1, 0, {"w"}, "Z");
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ((Lines{"y", "w", "l0", "l1", "x"}), buffer.lines.to_vector());
+  EXPECT_EQ((Lines{"y", "w", "l0", "l1", "x"}), buffer.lines);
 }
 
 // Edits anywhere, in any order, against a plain vector doing the same: the
