@@ -15,6 +15,9 @@
 // costs the lines they change plus one pass over the document, not every
 // line behind each edit.  An edit above the gap is as correct, it only
 // moves the gap back.  Slots in the gap hold no memory of their own.
+//
+// Besides the edits it offers the forms of a vector that callers fill,
+// compare and walk a document with.
 class LineStore {
  public:
   // A read-only walk over the lines in order.
