@@ -46,7 +46,8 @@ cd "$work"
 
 # Runs "$@" (standard input from $input, standard output to $output) and
 # prints its wall-clock seconds and peak resident kilobytes.
-input=/dev/stdin
+: > none.in
+input=$work/none.in
 output=run.out
 measure() {
   local start end
@@ -122,7 +123,7 @@ for n in $sizes; do
   cmp -s first.tex rerun.tex || { echo "N=$n: the rerun changed the document" >&2; exit 1; }
   input=doc.sql
   read -r t _ < <(best sqlite3 :memory:); shell_t[$n]=$t
-  input=/dev/stdin
+  input=$work/none.in
   printf '%-10s %12.3f %12.3f %12.3f %10.2f %10.2f\n' "$n" "${first_t[$n]}" "${rerun_t[$n]}" \
     "${shell_t[$n]}" "$(ratio "${first_t[$n]}" "${shell_t[$n]}")" \
     "$(ratio "${rerun_t[$n]}" "${shell_t[$n]}")"
@@ -174,7 +175,7 @@ block_row() {
   fi
   input=../$4
   read -r st sm < <(best sqlite3 ../big.db)
-  input=/dev/stdin
+  input=$work/none.in
   sed "s/^\\([%#]\\) $keyword /\\1 $baseline /" "doc.$ext" > "base.$ext"
   read -r _ base < <(measure "$bin" -D sqlite:../big.db -o "base-out.$ext" "base.$ext")
   read -r _ held < <(measure "$bin" -D sqlite:../big.db -R none -o "held.$ext" "doc.$ext")
