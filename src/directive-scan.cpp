@@ -113,7 +113,9 @@ void echo_directive(const Directive& directive, const CommentStyle& style) {
   const std::string shown =
       connects ? mask_specification_secrets(directive.text, shown_specifications(directive))
                : directive.text;
-  std::cerr << directive.line << style.echo_separator << shown << std::endl;
+  // Composed first: standard error is unbuffered, and each piece written
+  // on its own would cost a write of its own.
+  std::cerr << std::to_string(directive.line) + style.echo_separator + shown + "\n" << std::flush;
 }
 
 void report_unknown_keyword(const std::string& keyword) {
@@ -166,7 +168,7 @@ bool scan_directives(LineBuffer& buffer, const CommentStyle& style,
 
 void run_sql_directive(const std::string& statement) {
   SqlQueryHandle result = global_connection->query(statement);
-  std::cerr << "SQL command successful." << std::endl;
+  std::cerr << "SQL command successful.\n" << std::flush;
 }
 
 std::vector<std::string> split_import_arguments(const std::string& text) {

@@ -1,8 +1,10 @@
 // PLOT and MULTIPLOT: the coordinate lists of \addplot commands, filled
 // from query results.
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -217,31 +219,34 @@ bool matches(const LineBuffer& buffer, int i, const boost::regex& pattern,
 }  // namespace
 
 void LatexProcessor::process_plot(unsigned line, int indent, const std::string& query) {
-  std::string coordinates;
-  {
-    SqlQueryHandle result = global_connection->query(query);
-    const unsigned count = result->num_cols();
-    while (result->step()) {
-      std::vector<std::string> values;
-      for (unsigned c = 0; c < count; ++c) values.push_back(result->text(c));
-      unsigned unfit = 0;
-      while (unfit < count && fits_coordinates(values[unfit])) ++unfit;
-      if (unfit < count) {
-        warn_unfit_coordinate("PLOT", result->col_name(unfit), result->current_row());
-        continue;
-      }
-      append_point(&coordinates, values);
-    }
-  }
+  SqlQueryHandle result = global_connection->query(query);
+  // The new line is built in one piece, the points written straight into
+  // it: a large result makes one long line, which is not copied again.
   const int begin = static_cast<int>(line);
   boost::smatch match;
-  if (matches(*lines, begin, plot_line_pattern(), &match)) {
-    lines->replace_text(begin, begin + 1, indent,
-                        match[1].str() + coordinates + " " + match[2].str(), "PLOT");
-  } else {
-    lines->replace_text(begin, begin, indent, "\\addplot coordinates {" + coordinates + " };",
-                        "PLOT");
+  const bool replaces = matches(*lines, begin, plot_line_pattern(), &match);
+  std::string text;
+  // A rerun's points mostly take the room of the old ones; reserving it
+  // spares a long line the copies of growing step by step.
+  if (replaces) text.reserve((*lines)[begin].size() + static_cast<size_t>(std::max(indent, 0)));
+  text.append(indent > 0 ? static_cast<size_t>(indent) : 0, ' ');
+  text += replaces ? match[1].str() : "\\addplot coordinates {";
+  std::vector<std::string> values(result->num_cols());
+  while (result->step()) {
+    for (unsigned c = 0; c < values.size(); ++c) values[c] = result->text(c);
+    unsigned unfit = 0;
+    while (unfit < values.size() && fits_coordinates(values[unfit])) ++unfit;
+    if (unfit < values.size()) {
+      warn_unfit_coordinate("PLOT", result->col_name(unfit), result->current_row());
+      continue;
+    }
+    append_point(&text, values);
   }
+  text += replaces ? " " + match[2].str() : " };";
+  result.reset();
+  std::vector<std::string> block;
+  block.push_back(std::move(text));
+  lines->replace_lines(begin, replaces ? begin + 1 : begin, std::move(block), "PLOT");
 }
 
 void LatexProcessor::process_multiplot(unsigned line, int indent, const std::string& text) {

@@ -1,10 +1,13 @@
 // TABULAR, TABTABLE and DEFMACRO: query results written as table rows or
 // macro definitions, cells formatted by an optional REFORMAT clause, and
 // the block of an earlier run found again and replaced.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -79,34 +82,48 @@ struct FormattedResult {
   }
 };
 
-// Every row as one line: cells right-aligned to their column's widest
-// cell, cell_sep between them, row_end after the last.
-std::vector<std::string> table_rows(const FormattedResult& table, const std::string& cell_sep,
-                                    const std::string& row_end) {
-  // Formatting is pure: each cell is formatted once and kept for both the
-  // width pass and the line pass.
-  std::vector<std::string> cells;
-  cells.reserve(static_cast<size_t>(table.rows) * table.cols);
+// Every row as one line: indent spaces, cells right-aligned to their
+// column's widest cell, cell_sep between them, row_end after the last.
+std::vector<std::string> table_rows(const FormattedResult& table, int indent,
+                                    const std::string& cell_sep, const std::string& row_end) {
+  // Each cell is formatted once.  A row's cells are kept run together in
+  // its line, with their lengths, until the widths are known; then each
+  // line is laid out in place.  No second copy of a large result is held.
+  // A cell is shorter than 4 GiB: no back end returns longer values.
+  std::vector<uint32_t> lengths;
+  lengths.reserve(static_cast<size_t>(table.rows) * table.cols);
   std::vector<size_t> widths(table.cols, 0);
-  for (int r = 0; r < table.rows; ++r) {
-    for (unsigned c = 0; c < table.cols; ++c) {
-      cells.push_back(table.cell(r, c));
-      if (cells.back().size() > widths[c]) widths[c] = cells.back().size();
-    }
-  }
   std::vector<std::string> lines;
-  lines.reserve(table.rows);
-  size_t next = 0;
+  lines.reserve(static_cast<size_t>(table.rows) + 1);
   for (int r = 0; r < table.rows; ++r) {
+    std::string cells;
+    for (unsigned c = 0; c < table.cols; ++c) {
+      const std::string cell = table.cell(r, c);
+      lengths.push_back(static_cast<uint32_t>(cell.size()));
+      widths[c] = std::max(widths[c], cell.size());
+      cells += cell;
+    }
+    lines.push_back(std::move(cells));
+  }
+
+  const size_t spaces = indent > 0 ? static_cast<size_t>(indent) : 0;
+  size_t length = spaces + row_end.size();
+  for (unsigned c = 0; c < table.cols; ++c) length += widths[c] + (c > 0 ? cell_sep.size() : 0);
+  size_t next = 0;
+  for (std::string& cells : lines) {
     std::string line;
+    line.reserve(length);
+    line.append(spaces, ' ');
+    size_t at = 0;
     for (unsigned c = 0; c < table.cols; ++c, ++next) {
       if (c > 0) line += cell_sep;
-      line.append(widths[c] - cells[next].size(), ' ');
-      line += cells[next];
+      line.append(widths[c] - lengths[next], ' ');
+      line.append(cells, at, lengths[next]);
+      at += lengths[next];
     }
     line += row_end;
     keep_out_of_scan(line);
-    lines.push_back(line);
+    cells = std::move(line);
   }
   return lines;
 }
@@ -143,7 +160,7 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
                                      const std::string& row_end, const std::string& line_regex) {
   std::string sql = query;
   FormattedResult table(sql);
-  std::vector<std::string> block = table_rows(table, cell_sep, row_end);
+  std::vector<std::string> block = table_rows(table, indent, cell_sep, row_end);
   const std::string end_line = shorten_for_comment("% END " + name + " " + sql);
 
   const int begin = static_cast<int>(line);
@@ -154,8 +171,9 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
     carry_tails(*lines, begin, k, line_regex, block);
     replace_end = k + 1;
   }
-  block.push_back(end_line);
-  lines->replace_indented(begin, replace_end, indent, block, name);
+  // The rows carry their indent already; the end line gets it here.
+  block.push_back(std::string(indent > 0 ? static_cast<size_t>(indent) : 0, ' ') + end_line);
+  lines->replace_lines(begin, replace_end, std::move(block), name);
 }
 
 void LatexProcessor::process_defmacro(unsigned line, int indent, const std::string& query) {

@@ -51,6 +51,10 @@ class SqlQueryImpl {
   // The whole result as a boxed plain-text table, every line ending in
   // '\n'.  Call on a fresh result, before any step().
   std::string render_text_table();
+  // The same table as its lines, without line feeds, each preceded by
+  // indent spaces: the form a document holds, built without the whole
+  // text or a copy of the cells.
+  std::vector<std::string> text_table_lines(int indent);
 
  protected:
   std::string sql;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,46 @@ TEST(LineBuffer, RangesOutsideTheBufferStayInBounds) {
   buffer.replace_lines(1, 0, {"w"}, "Z");
   testing::internal::GetCapturedStderr();
   EXPECT_EQ((Lines{"y", "w", "l0", "l1", "x"}), buffer.lines);
+}
+
+// Edits anywhere, in any order, against a plain vector doing the same: the
+// gap must never lose, duplicate or reorder a line, wherever it stands.
+TEST(LineStore, RandomEditsMatchAVector) {
+  std::mt19937 random(14);
+  for (int trial = 0; trial < 300; ++trial) {
+    LineStore store;
+    Lines model;
+    const int count = static_cast<int>(random() % 30);
+    for (int i = 0; i < count; ++i) {
+      // Long and short lines: moving a short string copies it, a long one
+      // hands over its memory.
+      std::string line = "l" + std::to_string(i) + std::string(random() % 30, 'x');
+      store.push_back(line);
+      model.push_back(line);
+    }
+    for (int edit = 0; edit < 20; ++edit) {
+      const size_t begin = random() % (model.size() + 1);
+      const size_t end = begin + random() % (model.size() - begin + 1);
+      Lines new_lines;
+      for (size_t i = random() % 8; i > 0; --i) {
+        new_lines.push_back("n" + std::to_string(edit) + "." + std::to_string(i) +
+                            std::string(random() % 30, 'y'));
+      }
+      model.erase(model.begin() + begin, model.begin() + end);
+      model.insert(model.begin() + begin, new_lines.begin(), new_lines.end());
+      store.replace(begin, end, std::move(new_lines));
+      ASSERT_EQ(model, store.to_vector()) << "trial " << trial << ", edit " << edit;
+      ASSERT_EQ(model.size(), store.size());
+      for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(model[i], store[i]);
+    }
+    if (!model.empty()) {
+      store[0] += "!";
+      model[0] += "!";
+    }
+    store.push_back("last");
+    model.push_back("last");
+    ASSERT_EQ(model, store.to_vector()) << "trial " << trial;
+  }
 }
 
 TEST(LineBuffer, WriteUsesTheDocumentsLineEnd) {

@@ -121,4 +121,24 @@ TEST_F(TextTableTest, CellTextEndsAtNulByte) {
       render("SELECT CAST(X'610062' AS TEXT) AS t"));
 }
 
+// The lines a document gets are the rendered table cut at its line feeds,
+// each behind the indent; a line break inside a cell splits no row.
+TEST_F(TextTableTest, LinesAreTheTableIndented) {
+  const char* const queries[] = {
+      "SELECT column1 AS name, column2 AS n FROM (VALUES ('a', 1), ('b\ncd', 22))",
+      "SELECT 'x\r' AS \"two\nlines\" WHERE 0",
+  };
+  for (const char* sql : queries) {
+    const std::string table = render(sql);
+    for (int indent : {0, 3}) {
+      std::vector<std::string> expected;
+      size_t start = 0;
+      for (size_t feed; (feed = table.find('\n', start)) != std::string::npos; start = feed + 1) {
+        expected.push_back(std::string(indent, ' ') + table.substr(start, feed - start));
+      }
+      EXPECT_EQ(expected, db->query(sql)->text_table_lines(indent)) << sql << ", " << indent;
+    }
+  }
+}
+
 }  // namespace
