@@ -1,0 +1,2 @@
+# MACRO SELECT 1 AS a
+a = 1

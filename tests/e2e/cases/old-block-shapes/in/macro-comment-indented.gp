@@ -1,0 +1,3 @@
+# MACRO SELECT 1 AS a
+	# a = 3
+b = 2
