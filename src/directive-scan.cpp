@@ -8,6 +8,7 @@
 #include "conninfo-mask.h"
 #include "data-importer.h"
 #include "line-buffer.h"
+#include "line-text.h"
 #include "sql-database.h"
 
 const CommentStyle kLatexComments = {'%', " % "};
@@ -57,13 +58,6 @@ std::string directive_keyword(const std::string& text) {
 std::string directive_argument(const std::string& text, const std::string& keyword) {
   if (text.size() <= keyword.size() + 1) return std::string();
   return text.substr(keyword.size() + 1);
-}
-
-std::string trim_spaces(const std::string& text) {
-  size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of(' ');
-  return text.substr(begin, end - begin + 1);
 }
 
 bool read_directive(const LineBuffer& buffer, int p, const CommentStyle& style,
@@ -210,13 +204,6 @@ std::vector<std::string> split_multiplot_groups(const std::string& list) {
     begin = comma + 1;
   }
   return names;
-}
-
-std::string without_line_breaks(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
 }
 
 int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word) {

@@ -51,8 +51,6 @@ bool is_keyword_char(char c);
 std::string directive_keyword(const std::string& text);
 // text from the second character after keyword on, or empty.
 std::string directive_argument(const std::string& text, const std::string& keyword);
-// Removes ' ' (not tabs) from both ends.
-std::string trim_spaces(const std::string& text);
 
 // Reads the directive that starts at line p.  Returns false, leaving
 // *directive unspecified, when line p's first non-blank character is not
@@ -111,11 +109,6 @@ int run_import_data(const std::string& text);
 // between commas, trimmed of spaces; inner and leading empty pieces count,
 // a comma at the very end adds none.
 std::vector<std::string> split_multiplot_groups(const std::string& list);
-
-// A value written into a generated line, with each line feed and carriage
-// return turned into a blank: generated lines are scanned like the
-// author's own, and a value must not start a line of its own there.
-std::string without_line_breaks(std::string text);
 
 // Where a handler's old block ends.  From line on, lines whose first
 // non-blank character is not the mark are skipped; the first one whose is

@@ -13,6 +13,7 @@
 #include "directive-scan.h"
 #include "latex-handlers.h"
 #include "line-buffer.h"
+#include "line-text.h"
 #include "reformat-format.h"
 #include "shorten.h"
 #include "sql-database.h"

@@ -16,6 +16,7 @@
 #include "directive-scan.h"
 #include "latex-handlers.h"
 #include "line-buffer.h"
+#include "line-text.h"
 #include "reformat.h"
 #include "shorten.h"
 #include "sql-database.h"

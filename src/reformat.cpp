@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "line-text.h"
+
 namespace {
 
 const char kUnbalanced[] = "Unbalanced parentheses in REFORMAT() clause.";
@@ -60,13 +62,6 @@ std::string read_value_body(Cursor& cursor, Cursor end) {
   while (cursor != end && !is_blank(*cursor)) ++cursor;
   value.assign(start, cursor);
   return value;
-}
-
-std::string trim_spaces(const std::string& text) {
-  std::string::size_type first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  std::string::size_type last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
 }
 
 // Reads value as a whole int, the way formatted stream input does.  A value

@@ -1,22 +1,15 @@
 #include <string>
 #include <vector>
 
+#include "line-text.h"
 #include "number-scan.h"
 #include "sql-database.h"
 
 namespace {
 
-// A cell holds one line of the table: a line break inside a value would
-// split its row and start a line of its own in the document.
-std::string without_line_breaks(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
-// The text as written into the table: itself unless it holds a line break,
-// else a copy in *scratch with the breaks turned into blanks.
+// The text as written into the table, where a cell holds one line: itself
+// unless it holds a line break, else a copy in *scratch with the breaks
+// turned into blanks.
 const std::string& one_line(const std::string& text, std::string* scratch) {
   if (text.find_first_of("\r\n") == std::string::npos) return text;
   *scratch = without_line_breaks(text);

@@ -1,0 +1,16 @@
+// Small rules for the text of one line, shared by the LaTeX and gnuplot
+// sides.
+#ifndef DOCWEAVE_LINE_TEXT_H_
+#define DOCWEAVE_LINE_TEXT_H_
+
+#include <string>
+
+// Removes ' ' (not tabs) from both ends.
+std::string trim_spaces(const std::string& text);
+
+// A value written into a generated line, with each line feed and carriage
+// return turned into a blank: generated lines are scanned like the
+// author's own, and a value must not start a line of its own there.
+std::string without_line_breaks(std::string text);
+
+#endif  // DOCWEAVE_LINE_TEXT_H_
