@@ -19,6 +19,7 @@
 #include "file-replacement.h"
 #include "gnuplot.h"
 #include "latex.h"
+#include "line-text.h"
 #include "option-parser.h"
 #include "stdio-read-buffer.h"
 #include "write-back.h"
@@ -244,11 +245,6 @@ struct ConnectionGuard {
 };
 
 }  // namespace
-
-bool ends_with(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 LineBuffer process_stream(const std::string& name, std::istream& in,
                           std::unique_ptr<FileReplacement>* data_file) {

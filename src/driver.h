@@ -9,6 +9,7 @@
 #include <string>
 
 #include "line-buffer.h"
+#include "line-text.h"  // ends_with, which picks a document's type by its suffix
 
 class FileReplacement;
 
@@ -28,8 +29,5 @@ int driver_main(int argc, char** argv);
 // committed at once when data_file is null.
 LineBuffer process_stream(const std::string& name, std::istream& in,
                           std::unique_ptr<FileReplacement>* data_file = nullptr);
-
-// Whether text ends with suffix, byte-wise; true for an empty suffix.
-bool ends_with(const std::string& text, const std::string& suffix);
 
 #endif  // DOCWEAVE_DRIVER_H_

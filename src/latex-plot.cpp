@@ -67,11 +67,6 @@ void warn_unfit_coordinate(const char* directive, const std::string& column, int
             << "' holds '{', '}', '%', '\\' or a line end in row " << row << "." << std::endl;
 }
 
-bool ends_with(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string replace_all(const std::string& text, const std::string& from,
                         const std::string& to) {
   std::string result;

@@ -13,3 +13,8 @@ std::string without_line_breaks(std::string text) {
   }
   return text;
 }
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}

@@ -13,4 +13,7 @@ std::string trim_spaces(const std::string& text);
 // author's own, and a value must not start a line of its own there.
 std::string without_line_breaks(std::string text);
 
+// Whether text ends with suffix, byte-wise; true for an empty suffix.
+bool ends_with(const std::string& text, const std::string& suffix);
+
 #endif  // DOCWEAVE_LINE_TEXT_H_
