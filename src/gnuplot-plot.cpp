@@ -12,11 +12,10 @@
 #include "gnuplot-processor.h"
 #include "gnuplot-quote.h"
 #include "line-buffer.h"
+#include "line-text.h"
 #include "sql-database.h"
 
 namespace {
-
-const std::string kRule(80, '#');
 
 // "plot" with anything after it, continued by a final backslash.
 const boost::regex& plot_first_line() {
@@ -125,7 +124,7 @@ std::string group_title(const std::vector<std::string>& names,
 void GnuplotProcessor::process_plot(unsigned line, int indent, const std::string& query) {
   SqlQueryHandle result = global_connection->query(query);
   std::ostream& out = *data_stream;
-  out << kRule << "\n# PLOT " << query << "\n#\n";
+  out << hash_rule_line() << "\n# PLOT " << query << "\n#\n";
   while (result->step()) {
     for (unsigned c = 0; c < result->num_cols(); ++c) {
       if (c != 0) out << '\t';
@@ -152,7 +151,7 @@ void GnuplotProcessor::process_multiplot(unsigned line, int indent, const std::s
   MultiplotColumns columns = find_multiplot_columns(*result, group_names);
 
   std::ostream& out = *data_stream;
-  out << kRule << "\n# " << directive << "\n#\n";
+  out << hash_rule_line() << "\n# " << directive << "\n#\n";
   std::vector<PlotBlock> blocks;
   std::vector<std::string> previous;
   int rows = 0;

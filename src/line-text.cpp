@@ -18,3 +18,8 @@ bool ends_with(const std::string& text, const std::string& suffix) {
   if (text.size() < suffix.size()) return false;
   return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+const std::string& hash_rule_line() {
+  static const std::string rule(80, '#');
+  return rule;
+}

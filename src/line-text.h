@@ -16,4 +16,8 @@ std::string without_line_breaks(std::string text);
 // Whether text ends with suffix, byte-wise; true for an empty suffix.
 bool ends_with(const std::string& text, const std::string& suffix);
 
+// 80 '#': the rule line that frames the data file's header and opens each
+// of its data sets.
+const std::string& hash_rule_line();
+
 #endif  // DOCWEAVE_LINE_TEXT_H_
