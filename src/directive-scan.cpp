@@ -16,8 +16,6 @@ const CommentStyle kGnuplotComments = {'#', "# "};
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 size_t count_blanks(const std::string& line) {
   size_t n = 0;
   while (n < line.size() && is_blank(line[n])) ++n;

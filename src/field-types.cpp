@@ -3,11 +3,10 @@
 #include <functional>
 
 #include "connection.h"
+#include "line-text.h"
 #include "sql-database.h"
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Passes over a run of digits, none included.
 const char* skip_digits(const char* p, const char* end) {

@@ -9,14 +9,9 @@
 #include "gnuplot-processor.h"
 #include "gnuplot-quote.h"
 #include "line-buffer.h"
+#include "line-text.h"
 #include "number-scan.h"
 #include "sql-database.h"
-
-namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 bool is_plain_number(const std::string& text) { return is_decimal_number(text); }
 

@@ -5,6 +5,11 @@
 
 #include <string>
 
+// A blank is a space or a tab.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// An ASCII digit, whatever the locale.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // Removes ' ' (not tabs) from both ends.
 std::string trim_spaces(const std::string& text);
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "line-text.h"
+
 namespace {
 
 // What reading a number takes from a text.
@@ -14,8 +16,6 @@ struct NumberScan {
   size_t end = 0;         // one past the last character taken
   bool complete = false;  // a digit before any exponent letter and one after it
 };
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_sign(char c) { return c == '+' || c == '-'; }
 

@@ -17,10 +17,6 @@ const char kUnbalanced[] = "Unbalanced parentheses in REFORMAT() clause.";
 // cell cost time and memory out of all proportion to its clause.
 const int kMaxFormatDigits = 100000;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_alnum(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }

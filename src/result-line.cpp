@@ -3,11 +3,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "line-text.h"
+
 namespace {
 
 const std::string_view kMarkers[] = {"RESULT", "// RESULT", "# RESULT"};
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Lines with at most this many fields check a name by scanning the names
 // given out before it; longer lines index them, so that a line of
