@@ -13,6 +13,7 @@
 #include "gnuplot-quote.h"
 #include "line-buffer.h"
 #include "line-text.h"
+#include "multiplot-query.h"
 #include "sql-database.h"
 
 namespace {
@@ -44,39 +45,18 @@ std::string new_entry(const std::string& data_file, const PlotBlock& block) {
   return entry_head(data_file, block) + " with " + block.style;
 }
 
-// Every "MULTIPLOT" in query replaced by the group list; inserted copies
-// are not searched again.
-std::string substitute_group_list(const std::string& query, const std::string& list) {
-  static const std::string kWord = "MULTIPLOT";
-  std::string result;
-  size_t start = 0;
-  for (size_t found; (found = query.find(kWord, start)) != std::string::npos;
-       start = found + kWord.size()) {
-    result += query.substr(start, found - start) + list;
-  }
-  return result + query.substr(start);
-}
-
-// The columns a MULTIPLOT result supplies, looked up before any row.
-struct MultiplotColumns {
-  unsigned x, y;
+// The shared columns and the optional error-bar ones, looked up before any
+// row.
+struct GnuplotMultiplotColumns : MultiplotColumns {
   bool x_errors = false, y_errors = false;
   unsigned xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-  std::vector<unsigned> groups;
   std::string style;
 };
 
-MultiplotColumns find_multiplot_columns(SqlQueryImpl& result,
-                                        const std::vector<std::string>& group_names) {
-  for (const char* required : {"x", "y"}) {
-    if (!result.has_column(required)) {
-      throw std::runtime_error(std::string("MULTIPLOT failed: result contains no '") + required +
-                               "' column.");
-    }
-  }
-  MultiplotColumns columns;
-  columns.x = result.column_index("x");
-  columns.y = result.column_index("y");
+GnuplotMultiplotColumns find_multiplot_columns(SqlQueryImpl& result,
+                                               const std::vector<std::string>& group_names) {
+  GnuplotMultiplotColumns columns;
+  find_xy_columns(result, &columns);
   columns.x_errors = result.has_column("xmin") && result.has_column("xmax");
   columns.y_errors = result.has_column("ymin") && result.has_column("ymax");
   if (columns.x_errors) {
@@ -91,17 +71,11 @@ MultiplotColumns find_multiplot_columns(SqlQueryImpl& result,
   else if (columns.x_errors) columns.style = "xerrorbars";
   else if (columns.y_errors) columns.style = "yerrorbars";
   else columns.style = "linespoints";
-  for (const std::string& name : group_names) {
-    if (!result.has_column(name)) {
-      throw std::runtime_error("MULTIPLOT failed: result contains no '" + name +
-                               "' column, which is a MULTIPLOT group field.");
-    }
-    columns.groups.push_back(result.column_index(name));
-  }
+  find_group_columns(result, group_names, &columns);
   return columns;
 }
 
-std::string multiplot_row(SqlQueryImpl& result, const MultiplotColumns& columns) {
+std::string multiplot_row(SqlQueryImpl& result, const GnuplotMultiplotColumns& columns) {
   auto field = [&result](unsigned column) { return data_file_value(result.text(column)); };
   std::string row = field(columns.x) + "\t" + field(columns.y);
   if (columns.x_errors) row += "\t" + field(columns.xmin) + "\t" + field(columns.xmax);
@@ -139,16 +113,12 @@ void GnuplotProcessor::process_plot(unsigned line, int indent, const std::string
 }
 
 void GnuplotProcessor::process_multiplot(unsigned line, int indent, const std::string& directive) {
-  static const boost::regex pattern(R"(MULTIPLOT\(([^)]+)\) (.+))");
-  boost::smatch match;
-  if (!boost::regex_match(directive, match, pattern)) {
-    throw std::runtime_error("MULTIPLOT() requires group column list.");
-  }
-  const std::string group_list = match[1];
-  std::vector<std::string> group_names = split_multiplot_groups(group_list);
-  SqlQueryHandle result = global_connection->query(substitute_group_list(match[2], group_list));
+  const MultiplotDirective parts = parse_multiplot_directive(directive);
+  std::vector<std::string> group_names = split_multiplot_groups(parts.group_list);
+  SqlQueryHandle result =
+      global_connection->query(substitute_group_list(parts.query, parts.group_list));
   result->map_column_names();
-  MultiplotColumns columns = find_multiplot_columns(*result, group_names);
+  GnuplotMultiplotColumns columns = find_multiplot_columns(*result, group_names);
 
   std::ostream& out = *data_stream;
   out << hash_rule_line() << "\n# " << directive << "\n#\n";

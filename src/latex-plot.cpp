@@ -2,7 +2,6 @@
 // from query results.
 #include <algorithm>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "latex-handlers.h"
 #include "line-buffer.h"
 #include "line-text.h"
+#include "multiplot-query.h"
 #include "reformat-format.h"
 #include "shorten.h"
 #include "sql-database.h"
@@ -24,11 +24,6 @@ namespace {
 const boost::regex& plot_line_pattern() {
   static const boost::regex pattern(
       R"re([[:blank:]]*(\\addplot.*coordinates \{)[^}]+(\}[^;]*;.*))re");
-  return pattern;
-}
-
-const boost::regex& multiplot_directive_pattern() {
-  static const boost::regex pattern(R"re(MULTIPLOT\(([^)]+)\) (.+))re");
   return pattern;
 }
 
@@ -67,19 +62,6 @@ void warn_unfit_coordinate(const char* directive, const std::string& column, int
             << "' holds '{', '}', '%', '\\' or a line end in row " << row << "." << std::endl;
 }
 
-std::string replace_all(const std::string& text, const std::string& from,
-                        const std::string& to) {
-  std::string result;
-  size_t begin = 0;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, begin)) {
-    result.append(text, begin, at - begin);
-    result += to;
-    begin = at + from.size();
-  }
-  result.append(text, begin, std::string::npos);
-  return result;
-}
-
 enum LegendSource { LEGEND_GROUPS, LEGEND_TITLE, LEGEND_PTITLE };
 
 // What one MULTIPLOT directive asks for.
@@ -90,12 +72,9 @@ struct MultiplotRequest {
 };
 
 MultiplotRequest parse_multiplot(const std::string& text) {
-  boost::smatch match;
-  if (!boost::regex_match(text, match, multiplot_directive_pattern())) {
-    throw std::runtime_error("MULTIPLOT() requires group column list.");
-  }
+  const MultiplotDirective directive = parse_multiplot_directive(text);
   MultiplotRequest request;
-  std::string group_text = match[1].str();
+  std::string group_text = directive.group_list;
   request.groups = split_multiplot_groups(group_text);
   std::string& last = request.groups.back();
   std::string suffix;
@@ -110,48 +89,34 @@ MultiplotRequest parse_multiplot(const std::string& text) {
     last.erase(last.size() - suffix.size());
     group_text.erase(group_text.rfind(suffix));
   }
-  request.query = replace_all(match[2].str(), "MULTIPLOT", group_text);
+  request.query = substitute_group_list(directive.query, group_text);
   return request;
 }
 
-// Column positions, checked in the order the messages are listed.
-struct MultiplotColumns {
-  unsigned x = 0;
-  unsigned y = 0;
+// The shared columns and the legend's title column, checked in this
+// order: x, y, the marked title column, the groups.
+struct LatexMultiplotColumns : MultiplotColumns {
   unsigned title = 0;
-  std::vector<unsigned> groups;
 };
 
-MultiplotColumns find_columns(SqlQueryImpl& result, const MultiplotRequest& request) {
-  std::ostringstream message;
-  message << "MULTIPLOT failed: ";
-  if (!result.has_column("x")) {
-    message << "result contains no 'x' column.";
-  } else if (!result.has_column("y")) {
-    message << "result contains no 'y' column.";
-  } else if (request.legend == LEGEND_TITLE && !result.has_column("title")) {
-    message << "title mark set but result contains no 'title' column.";
-  } else if (request.legend == LEGEND_PTITLE && !result.has_column("ptitle")) {
-    message << "ptitle mark set but result contains no 'ptitle' column.";
-  } else {
-    for (const std::string& name : request.groups) {
-      if (!result.has_column(name)) {
-        message << "result contains no '" << name
-                << "' column, which is a MULTIPLOT group field.";
-        throw std::runtime_error(message.str());
-      }
+LatexMultiplotColumns find_columns(SqlQueryImpl& result, const MultiplotRequest& request) {
+  LatexMultiplotColumns columns;
+  find_xy_columns(result, &columns);
+  if (request.legend == LEGEND_TITLE) {
+    if (!result.has_column("title")) {
+      throw std::runtime_error(
+          "MULTIPLOT failed: title mark set but result contains no 'title' column.");
     }
-    MultiplotColumns columns;
-    columns.x = result.column_index("x");
-    columns.y = result.column_index("y");
-    if (request.legend == LEGEND_TITLE) columns.title = result.column_index("title");
-    if (request.legend == LEGEND_PTITLE) columns.title = result.column_index("ptitle");
-    for (const std::string& name : request.groups) {
-      columns.groups.push_back(result.column_index(name));
+    columns.title = result.column_index("title");
+  } else if (request.legend == LEGEND_PTITLE) {
+    if (!result.has_column("ptitle")) {
+      throw std::runtime_error(
+          "MULTIPLOT failed: ptitle mark set but result contains no 'ptitle' column.");
     }
-    return columns;
+    columns.title = result.column_index("ptitle");
   }
-  throw std::runtime_error(message.str());
+  find_group_columns(result, request.groups, &columns);
+  return columns;
 }
 
 struct Series {
@@ -160,7 +125,7 @@ struct Series {
 };
 
 std::string series_legend(SqlQueryImpl& result, const MultiplotRequest& request,
-                          const MultiplotColumns& columns,
+                          const LatexMultiplotColumns& columns,
                           const std::vector<std::string>& values) {
   if (request.legend == LEGEND_TITLE) return latex_escape_text(result.text(columns.title));
   if (request.legend == LEGEND_PTITLE) return result.text(columns.title);
@@ -176,7 +141,7 @@ std::string series_legend(SqlQueryImpl& result, const MultiplotRequest& request,
 // NULL x or y, or one that does not fit a coordinate list, are skipped with
 // a warning.
 std::vector<Series> read_series(SqlQueryImpl& result, const MultiplotRequest& request,
-                                const MultiplotColumns& columns) {
+                                const LatexMultiplotColumns& columns) {
   std::vector<Series> series;
   std::vector<std::string> current;
   while (result.step()) {
@@ -251,7 +216,7 @@ void LatexProcessor::process_multiplot(unsigned line, int indent, const std::str
   {
     SqlQueryHandle result = global_connection->query(request.query);
     result->map_column_names();
-    const MultiplotColumns columns = find_columns(*result, request);
+    const LatexMultiplotColumns columns = find_columns(*result, request);
     series = read_series(*result, request, columns);
   }
   if (global_verbosity > 0) {

@@ -213,6 +213,7 @@ TEST_F(GnuplotPlotTest, MultiplotFailuresWriteNothing) {
       {"MULTIPLOT(a)", "MULTIPLOT() requires group column list."},
       {"MULTIPLOT(a) NOX", "MULTIPLOT failed: result contains no 'x' column."},
       {"MULTIPLOT(b) NOY", "MULTIPLOT failed: result contains no 'y' column."},
+      {"MULTIPLOT(b) NOX", "MULTIPLOT failed: result contains no 'x' column."},
       {"MULTIPLOT(a,b,c) Q",
        "MULTIPLOT failed: result contains no 'b' column, which is a MULTIPLOT group field."},
       {"MULTIPLOT(,a) Q",

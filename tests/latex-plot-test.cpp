@@ -184,6 +184,10 @@ TEST_F(LatexPlotTest, MultiplotErrorsLeaveTheDocumentAlone) {
        "MULTIPLOT failed: result contains no 'x' column."},
       {"MULTIPLOT(algo) SELECT algo, x FROM r",
        "MULTIPLOT failed: result contains no 'y' column."},
+      // x and y are checked first, then the marked title, then the groups.
+      {"MULTIPLOT(nope) SELECT y FROM r", "MULTIPLOT failed: result contains no 'x' column."},
+      {"MULTIPLOT(nope|title) SELECT x, y FROM r",
+       "MULTIPLOT failed: title mark set but result contains no 'title' column."},
       {"MULTIPLOT(algo|title) SELECT MULTIPLOT, x, y FROM r",
        "MULTIPLOT failed: title mark set but result contains no 'title' column."},
       {"MULTIPLOT(algo|ptitle) SELECT MULTIPLOT, x, y, title FROM r",
