@@ -1,6 +1,11 @@
 #include "check-diff.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -18,7 +23,34 @@ std::string shown(const std::string& line) {
   return line;
 }
 
+bool report_unreadable(const std::string& name) {
+  std::cerr << "Error reading " << name << ": " << std::strerror(errno) << std::endl;
+  return false;
+}
+
 }  // namespace
+
+std::string read_whole_stream(std::istream& in) {
+  std::string result;
+  char block[8192];
+  while (in.read(block, sizeof block)) result.append(block, sizeof block);
+  result.append(block, static_cast<size_t>(in.gcount()));
+  return result;
+}
+
+bool matches_expected_file(const std::string& expected_name, const std::string& collected,
+                           const std::string& what) {
+  std::ifstream in(expected_name, std::ios::in | std::ios::binary);
+  if (!in.is_open()) return report_unreadable(expected_name);
+  const std::string expected = read_whole_stream(in);
+  // Opening a directory succeeds and only the read fails.
+  if (in.bad()) return report_unreadable(expected_name);
+  if (expected == collected) return true;
+  std::cerr << "Mismatch to expected output " << what << ":" << std::endl;
+  write_line_differences(collected, expected, std::cout);
+  std::cout.flush();
+  throw std::runtime_error("Mismatch to expected output " + what + " " + expected_name);
+}
 
 void write_line_differences(const std::string& processed, const std::string& expected,
                             std::ostream& out) {

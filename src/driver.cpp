@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -214,31 +213,6 @@ void process_stdin(const OutputTarget& target) {
   commit_then_write(data_file.get(), [&] { write_out(buffer, out, out_name); });
 }
 
-int report_unreadable(const std::string& expected_name) {
-  std::cerr << "Error reading " << expected_name << ": " << error_text() << std::endl;
-  return 1;
-}
-
-// Compares the collected output with the expected file.  Returns 0 when
-// they match, 1 when the file cannot be read; throws on a mismatch.
-int check_against(const std::string& expected_name, const std::string& collected) {
-  std::ifstream expected_file(expected_name, std::ios::in | std::ios::binary);
-  if (!expected_file.is_open()) return report_unreadable(expected_name);
-  std::string expected;
-  char chunk[8192];
-  while (expected_file.read(chunk, sizeof chunk) || expected_file.gcount() > 0) {
-    expected.append(chunk, static_cast<size_t>(expected_file.gcount()));
-  }
-  // A read that fails (a directory, an I/O error) must not compare as an
-  // empty or shortened expected text, which could even pass the check.
-  if (expected_file.bad()) return report_unreadable(expected_name);
-  if (expected == collected) return 0;
-  std::cerr << "Mismatch to expected output file:" << std::endl;
-  write_line_differences(collected, expected, std::cout);
-  std::cout.flush();
-  throw std::runtime_error("Mismatch to expected output file " + expected_name);
-}
-
 // Closes the connection however the run ends.
 struct ConnectionGuard {
   ~ConnectionGuard() { disconnect_database(); }
@@ -312,6 +286,8 @@ int driver_main(int argc, char** argv) {
 
   // The -o file replaces the old one only once every document is in it.
   if (target.file) target.file->commit();
-  if (check_output) return check_against(settings.output_name, target.collected->str());
+  if (check_output) {
+    return matches_expected_file(settings.output_name, target.collected->str(), "file") ? 0 : 1;
+  }
   return 0;
 }

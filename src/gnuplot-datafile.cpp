@@ -1,8 +1,5 @@
 #include "gnuplot-datafile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -49,36 +46,7 @@ std::string data_file_value(std::string text) {
   return text;
 }
 
-std::string read_whole_stream(std::istream& in) {
-  std::string result;
-  char block[8192];
-  while (in.read(block, sizeof block)) result.append(block, sizeof block);
-  result.append(block, static_cast<size_t>(in.gcount()));
-  return result;
-}
-
-namespace {
-
-[[noreturn]] void fail_reading(const std::string& data_file) {
-  std::cerr << "Error reading " << data_file << ": " << std::strerror(errno) << std::endl;
-  throw ProcessExit{1};
-}
-
-}  // namespace
-
 void compare_data_file(const std::string& data_file, const std::string& collected) {
-  std::ifstream in(data_file, std::ios::binary);
-  if (!in) fail_reading(data_file);
-  std::string expected = read_whole_stream(in);
-  // Opening a directory succeeds here and only the read fails; a failed
-  // read must not pass for an empty expected file.
-  if (in.bad()) fail_reading(data_file);
-  if (expected == collected) {
-    std::cerr << "Good match to expected output data file " << data_file << std::endl;
-    return;
-  }
-  std::cerr << "Mismatch to expected output data file:" << std::endl;
-  write_line_differences(collected, expected, std::cout);
-  std::cout.flush();
-  throw std::runtime_error("Mismatch to expected output data file " + data_file);
+  if (!matches_expected_file(data_file, collected, "data file")) throw ProcessExit{1};
+  std::cerr << "Good match to expected output data file " << data_file << std::endl;
 }

@@ -3,9 +3,10 @@
 #ifndef DOCWEAVE_GNUPLOT_DATAFILE_H_
 #define DOCWEAVE_GNUPLOT_DATAFILE_H_
 
-#include <istream>
 #include <ostream>
 #include <string>
+
+#include "check-diff.h"  // read_whole_stream, which reads the expected data file
 
 // The document name cut before its last '.' (searched in the whole name,
 // directory part included) followed by "-data.txt"; a name without '.' is
@@ -28,9 +29,6 @@ void write_data_header(std::ostream& out, const std::string& document);
 // an empty one, so either could end a data set early and shift the
 // numbers of all later ones.  A tab stays.
 std::string data_file_value(std::string text);
-
-// Every remaining byte of in.
-std::string read_whole_stream(std::istream& in);
 
 // Check mode: compares the collected data with the file data_file.  An
 // unreadable file reports "Error reading ..." and throws ProcessExit{1}; a
