@@ -204,14 +204,26 @@ std::vector<std::string> split_multiplot_groups(const std::string& list) {
   return names;
 }
 
-int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word) {
+int find_closed_block_end(const LineBuffer& buffer, int line, char mark,
+                          const std::function<bool(const std::string&)>& is_end_line) {
   const int count = buffer.size();
   for (int i = line; i < count; ++i) {
-    const std::string& text = buffer[i];
-    size_t first = count_blanks(text);
-    if (first >= text.size() || text[first] != mark) continue;
-    std::string comment = trim_spaces(text.substr(first + 1));
-    return comment.compare(0, end_word.size(), end_word) == 0 ? i + 1 : line;
+    if (!is_comment_line(buffer[i], mark)) continue;
+    return is_end_line(buffer[i]) ? i + 1 : line;
   }
   return line;
+}
+
+int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word) {
+  return find_closed_block_end(buffer, line, mark, [&end_word](const std::string& text) {
+    std::string comment = trim_spaces(text.substr(count_blanks(text) + 1));
+    return comment.compare(0, end_word.size(), end_word) == 0;
+  });
+}
+
+int find_run_end(const LineBuffer& buffer, int line,
+                 const std::function<bool(const std::string&)>& belongs) {
+  int end = line;
+  while (end < buffer.size() && belongs(buffer[end])) ++end;
+  return end;
 }

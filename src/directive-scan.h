@@ -110,11 +110,37 @@ int run_import_data(const std::string& text);
 // a comma at the very end adds none.
 std::vector<std::string> split_multiplot_groups(const std::string& list);
 
-// Where a handler's old block ends.  From line on, lines whose first
-// non-blank character is not the mark are skipped; the first one whose is
-// decides: when its text after the mark, trimmed of spaces, begins with
-// end_word, returns the index after it, else returns line (insert).  The
-// end of the buffer before any such line also returns line.
+// Where a handler's block from an earlier run ends.  The blocks come in two
+// kinds, and the handlers of one kind share the search but not the rule
+// for their lines:
+// - Closed by an end line (TEXTTABLE, TABULAR, TABTABLE): the first comment
+//   line from the block's first line on decides, whatever stands before
+//   it.  TEXTTABLE's end line is one whose text after the mark, trimmed of
+//   spaces, begins with "END TEXTTABLE" ("%END TEXTTABLE" and "%  END
+//   TEXTTABLEx" count, "%<tab>END TEXTTABLE" does not); TABULAR's and
+//   TABTABLE's must read "% END <name> " after its blanks, one space on
+//   either side of "END" and the name.
+// - A run of generated lines without an end line (DEFMACRO's \def lines,
+//   MACRO's "<name> = <value>" lines): the block ends before the first line
+//   that is not of its kind.
+// The plot handlers match their own line patterns right after the
+// directive.
+
+// The closed kind.  From line on, lines that are no comment lines of mark
+// (is_comment_line) are passed over; the first one that is decides: when
+// is_end_line accepts it, returns the index after it, else line (the new
+// block is inserted).  The end of the buffer before any comment line also
+// returns line.
+int find_closed_block_end(const LineBuffer& buffer, int line, char mark,
+                          const std::function<bool(const std::string&)>& is_end_line);
+
+// find_closed_block_end with TEXTTABLE's rule: the end line's text after
+// the mark, trimmed of spaces, begins with end_word.
 int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word);
+
+// The run kind: the index of the first line from line on that belongs
+// rejects, or the number of lines.
+int find_run_end(const LineBuffer& buffer, int line,
+                 const std::function<bool(const std::string&)>& belongs);
 
 #endif  // DOCWEAVE_DIRECTIVE_SCAN_H_

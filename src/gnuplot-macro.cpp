@@ -6,6 +6,7 @@
 #include <boost/regex.hpp>
 
 #include "connection.h"
+#include "directive-scan.h"
 #include "gnuplot-processor.h"
 #include "gnuplot-quote.h"
 #include "line-buffer.h"
@@ -26,9 +27,7 @@ std::string macro_value(const std::string& text) {
 
 bool is_macro_value_line(const std::string& line) {
   static const boost::regex value_line("[^=]+ = .*");
-  size_t first = line.find_first_not_of(" \t");
-  if (first != std::string::npos && line[first] == '#') return false;
-  return boost::regex_match(line, value_line);
+  return !is_comment_line(line, '#') && boost::regex_match(line, value_line);
 }
 
 bool is_gnuplot_variable_name(const std::string& name) {
@@ -57,7 +56,6 @@ void GnuplotProcessor::process_macro(unsigned line, int indent, const std::strin
   for (unsigned c = 0; c < result->num_cols(); ++c) {
     text += result->col_name(c) + " = " + (has_row ? macro_value(result->text(c)) : "") + "\n";
   }
-  int end = static_cast<int>(line);
-  while (end < lines->size() && is_macro_value_line((*lines)[end])) ++end;
+  const int end = find_run_end(*lines, static_cast<int>(line), is_macro_value_line);
   lines->replace_text(static_cast<int>(line), end, indent, text, "MACRO");
 }

@@ -129,17 +129,6 @@ std::vector<std::string> table_rows(const FormattedResult& table, int indent,
   return lines;
 }
 
-// Index of the first line from line on whose first non-blank character is
-// '%'; the number of lines when there is none.
-int first_comment_line(const LineBuffer& buffer, int line) {
-  for (int i = line; i < buffer.size(); ++i) {
-    const std::string& text = buffer[i];
-    std::string::size_type first = text.find_first_not_of(" \t");
-    if (first != std::string::npos && text[first] == '%') return i;
-  }
-  return line < buffer.size() ? buffer.size() : line;
-}
-
 // Appends to each new row what followed the row end on the old row at the
 // same position (a rule command, say), as long as the old rows match
 // line_regex.  Old rows are lines [line, end).
@@ -165,13 +154,12 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
   const std::string end_line = shorten_for_comment("% END " + name + " " + sql);
 
   const int begin = static_cast<int>(line);
-  const int k = first_comment_line(*lines, begin);
-  int replace_end = begin;
-  if (k < lines->size() &&
-      boost::regex_match((*lines)[k], cached_regex("[[:blank:]]*% END " + name + " .*"))) {
-    carry_tails(*lines, begin, k, line_regex, block);
-    replace_end = k + 1;
-  }
+  auto is_end_line = [&name](const std::string& text) {
+    return boost::regex_match(text, cached_regex("[[:blank:]]*% END " + name + " .*"));
+  };
+  const int replace_end = find_closed_block_end(*lines, begin, '%', is_end_line);
+  // The old rows stand above the old end line.
+  if (replace_end > begin) carry_tails(*lines, begin, replace_end - 1, line_regex, block);
   // The rows carry their indent already; the end line gets it here.
   block.push_back(std::string(indent > 0 ? static_cast<size_t>(indent) : 0, ' ') + end_line);
   lines->replace_lines(begin, replace_end, std::move(block), name);
@@ -192,7 +180,8 @@ void LatexProcessor::process_defmacro(unsigned line, int indent, const std::stri
     }
   }
   const int begin = static_cast<int>(line);
-  int end = begin;
-  while (end < lines->size() && boost::regex_match((*lines)[end], defmacro_line())) ++end;
+  const int end = find_run_end(*lines, begin, [](const std::string& old) {
+    return boost::regex_match(old, defmacro_line());
+  });
   lines->replace_text(begin, end, indent, text, "DEFMACRO");
 }

@@ -19,6 +19,11 @@ bool ends_with(const std::string& text, const std::string& suffix) {
   return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool is_comment_line(const std::string& line, char mark) {
+  size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == mark;
+}
+
 const std::string& hash_rule_line() {
   static const std::string rule(80, '#');
   return rule;

@@ -21,6 +21,9 @@ std::string without_line_breaks(std::string text);
 // Whether text ends with suffix, byte-wise; true for an empty suffix.
 bool ends_with(const std::string& text, const std::string& suffix);
 
+// Whether the first character of line that is not a blank is mark.
+bool is_comment_line(const std::string& line, char mark);
+
 // 80 '#': the rule line that frames the data file's header and opens each
 // of its data sets.
 const std::string& hash_rule_line();
