@@ -47,10 +47,6 @@ const OptionSpec kOptions[] = {
     {-1, nullptr, OPTARG_NONE},
 };
 
-// The parser's own reorder room holds this many entries; longer command
-// lines get a buffer of their own.
-const int kParserBufferEntries = 50;
-
 // Opens name for reading; returns 0 or the error number of the failure.
 // A directory opens on POSIX but cannot be read as text, so it fails here
 // as it would on a platform that refuses to open it.
@@ -100,10 +96,7 @@ int DataImporter::print_usage(const std::string& program) {
 }
 
 int DataImporter::run(int argc, char** argv) {
-  std::vector<char*> reorder_buffer;
-  if (argc > kParserBufferEntries) reorder_buffer.resize(argc);
-  OptionParser parser(argc, argv, kOptions, OPTFLAG_NO_SLASH,
-                      reorder_buffer.empty() ? nullptr : reorder_buffer.data());
+  OptionParser parser(argc, argv, kOptions, OPTFLAG_NO_SLASH);
   std::string specification;
   while (parser.next_option()) {
     if (parser.last_error != OPTERR_NONE) {

@@ -87,9 +87,7 @@ struct DriverSettings {
 // Parses the options into settings and the shared globals.  Returns -1 to
 // go on, or the exit status after the usage text or an invalid option.
 int parse_options(int argc, char** argv, DriverSettings* settings) {
-  std::vector<char*> reorder_room(argc > 50 ? argc : 0);
-  OptionParser parser(argc, argv, kDriverOptions, OPTFLAG_NO_SLASH,
-                      argc > 50 ? reorder_room.data() : nullptr);
+  OptionParser parser(argc, argv, kDriverOptions, OPTFLAG_NO_SLASH);
   while (parser.next_option()) {
     if (parser.last_error != OPTERR_NONE) {
       std::cerr << argv[0] << ": invalid command line argument '" << parser.option_text << "'"
