@@ -2,9 +2,10 @@
 // the script's '#' comment lines in document order, edits the script in
 // place and writes the plotted rows to the document's data file.
 //
-// Handlers receive the directive's line (the index of the line after the
-// directive's last line, where generated lines begin) and indent (the
-// number of spaces every generated line gets).  They edit the buffer only
+// Handlers that write lines receive the directive's line (the index of the
+// line after the directive's last line, where generated lines begin) and
+// indent (the number of spaces every generated line gets); SQL, CONNECT and
+// IMPORT-DATA write none and take neither.  Handlers edit the buffer only
 // from line on.  Failures are std::runtime_error exceptions; a failed
 // CONNECT or IMPORT-DATA and an unreadable expected data file throw
 // ProcessExit{1}.
@@ -50,10 +51,10 @@ class GnuplotProcessor {
   // Echoes and carries out one directive of an active scan; false stops it.
   bool dispatch(const Directive& directive);
 
-  void process_sql(unsigned line, int indent, const std::string& statement);
-  bool process_connect(unsigned line, int indent, const std::string& specification);
+  void process_sql(const std::string& statement);
+  bool process_connect(const std::string& specification);
   // Returns the importer's result; text is the whole directive text.
-  int process_import_data(unsigned line, int indent, const std::string& text);
+  int process_import_data(const std::string& text);
   void process_macro(unsigned line, int indent, const std::string& query);
   void process_plot(unsigned line, int indent, const std::string& query);
   void process_multiplot(unsigned line, int indent, const std::string& directive);

@@ -77,23 +77,23 @@ bool GnuplotProcessor::dispatch(const Directive& directive) {
   echo_directive(directive, kGnuplotComments);
   const unsigned line = directive.line;
   const int indent = directive.indent;
-  if (keyword == "SQL") process_sql(line, indent, directive.argument);
-  if (keyword == "IMPORT-DATA") return process_import_data(line, indent, directive.text) == 0;
-  if (keyword == "CONNECT") return process_connect(line, indent, directive.argument);
+  if (keyword == "SQL") process_sql(directive.argument);
+  if (keyword == "IMPORT-DATA") return process_import_data(directive.text) == 0;
+  if (keyword == "CONNECT") return process_connect(directive.argument);
   if (keyword == "PLOT") process_plot(line, indent, directive.argument);
   if (keyword == "MULTIPLOT") process_multiplot(line, indent, directive.text);
   if (keyword == "MACRO") process_macro(line, indent, directive.argument);
   return true;
 }
 
-void GnuplotProcessor::process_sql(unsigned, int, const std::string& statement) {
+void GnuplotProcessor::process_sql(const std::string& statement) {
   run_sql_directive(statement);
 }
 
-bool GnuplotProcessor::process_connect(unsigned, int, const std::string& specification) {
+bool GnuplotProcessor::process_connect(const std::string& specification) {
   return connect_database(specification);
 }
 
-int GnuplotProcessor::process_import_data(unsigned, int, const std::string& text) {
+int GnuplotProcessor::process_import_data(const std::string& text) {
   return run_import_data(text);
 }

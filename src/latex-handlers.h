@@ -2,11 +2,12 @@
 // document's '%' comment lines in document order and edits the document in
 // place.
 //
-// Every handler receives the directive's line (the index of the line after
-// the directive's last line, where its generated block begins) and indent
-// (the number of spaces every generated line gets), and edits the buffer
-// only from line on, as its last step: a failure is a std::runtime_error
-// that leaves the buffer as it was.
+// Every handler that writes lines receives the directive's line (the index
+// of the line after the directive's last line, where its generated block
+// begins) and indent (the number of spaces every generated line gets), and
+// edits the buffer only from line on, as its last step: a failure is a
+// std::runtime_error that leaves the buffer as it was.  SQL, CONNECT and
+// IMPORT-DATA write no lines and take neither.
 #ifndef DOCWEAVE_LATEX_HANDLERS_H_
 #define DOCWEAVE_LATEX_HANDLERS_H_
 
@@ -22,11 +23,11 @@ class LatexProcessor {
   // until then stay in the buffer.
   void process(LineBuffer& buffer);
 
-  void process_sql(unsigned line, int indent, const std::string& statement);
+  void process_sql(const std::string& statement);
   // connect_database's result.
-  bool process_connect(unsigned line, int indent, const std::string& specification);
+  bool process_connect(const std::string& specification);
   // The importer's result; text is the whole directive text.
-  int process_import_data(unsigned line, int indent, const std::string& text);
+  int process_import_data(const std::string& text);
   // The query's whole result as a text table, closed by an end line.
   void process_texttable(unsigned line, int indent, const std::string& query);
   // Fills the coordinates of the \addplot line right after the directive.

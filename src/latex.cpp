@@ -39,12 +39,12 @@ bool LatexProcessor::dispatch(const Directive& d) {
   }
   echo_directive(d, kLatexComments);
   if (keyword == "SQL") {
-    process_sql(d.line, d.indent, d.argument);
+    process_sql(d.argument);
   } else if (keyword == "IMPORT-DATA") {
     // A failed import is reported by the importer; the document goes on.
-    process_import_data(d.line, d.indent, d.text);
+    process_import_data(d.text);
   } else if (keyword == "CONNECT") {
-    if (!process_connect(d.line, d.indent, d.argument)) {
+    if (!process_connect(d.argument)) {
       throw std::runtime_error("Database connection lost.");
     }
   } else if (keyword == "TEXTTABLE") {
@@ -67,14 +67,14 @@ bool LatexProcessor::dispatch(const Directive& d) {
   return true;
 }
 
-void LatexProcessor::process_sql(unsigned, int, const std::string& statement) {
+void LatexProcessor::process_sql(const std::string& statement) {
   run_sql_directive(statement);
 }
 
-bool LatexProcessor::process_connect(unsigned, int, const std::string& specification) {
+bool LatexProcessor::process_connect(const std::string& specification) {
   return connect_database(specification);
 }
 
-int LatexProcessor::process_import_data(unsigned, int, const std::string& text) {
+int LatexProcessor::process_import_data(const std::string& text) {
   return run_import_data(text);
 }
