@@ -48,9 +48,8 @@ class LatexProcessor {
   LineBuffer* lines = nullptr;  // not owned
 
  private:
-  // Carries out one directive of an active scan; false never happens in a
-  // LaTeX document, which goes on after every directive.
-  bool dispatch(const Directive& directive);
+  // Carries out one directive of an active scan.
+  void dispatch(const Directive& directive);
 };
 
 #endif  // DOCWEAVE_LATEX_HANDLERS_H_

@@ -16,8 +16,11 @@ void process_latex(const std::string&, LineBuffer& buffer) {
 
 void LatexProcessor::process(LineBuffer& buffer) {
   lines = &buffer;
-  scan_directives(buffer, kLatexComments,
-                  [this](const Directive& directive) { return dispatch(directive); });
+  // A LaTeX document goes on after every directive.
+  scan_directives(buffer, kLatexComments, [this](const Directive& directive) {
+    dispatch(directive);
+    return true;
+  });
 }
 
 namespace {
@@ -31,11 +34,11 @@ bool is_latex_keyword(const std::string& keyword) {
 
 }  // namespace
 
-bool LatexProcessor::dispatch(const Directive& d) {
+void LatexProcessor::dispatch(const Directive& d) {
   const std::string& keyword = d.keyword;
   if (!is_latex_keyword(keyword)) {
     report_unknown_keyword(keyword);
-    return true;
+    return;
   }
   echo_directive(d, kLatexComments);
   if (keyword == "SQL") {
@@ -64,7 +67,6 @@ bool LatexProcessor::dispatch(const Directive& d) {
   } else {
     process_defmacro(d.line, d.indent, d.argument);
   }
-  return true;
 }
 
 void LatexProcessor::process_sql(const std::string& statement) {

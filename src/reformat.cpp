@@ -191,7 +191,7 @@ std::vector<NumberRange> parse_number_range(const std::string& text) {
   return joined_ranges(ranges);
 }
 
-bool CellFormat::parse_key(const std::string& key, Cursor& cursor, Cursor end) {
+void CellFormat::parse_key(const std::string& key, Cursor& cursor, Cursor end) {
   std::string value;
   if (key == "escape") {
     escape = true;
@@ -224,7 +224,6 @@ bool CellFormat::parse_key(const std::string& key, Cursor& cursor, Cursor end) {
   } else {
     throw std::runtime_error("Invalid cell-level key: " + key);
   }
-  return true;
 }
 
 void CellFormat::merge(const CellFormat& other) {
@@ -253,7 +252,7 @@ void RowColumnFormat::parse_keys(const std::string& text) {
   }
 }
 
-bool RowColumnFormat::parse_key(const std::string& key, Cursor& cursor, Cursor end) {
+void RowColumnFormat::parse_key(const std::string& key, Cursor& cursor, Cursor end) {
   if (key == "min" || key == "minimum") {
     min_highlight = parse_highlight(key, read_value(cursor, end));
   } else if (key == "max" || key == "maximum") {
@@ -261,7 +260,6 @@ bool RowColumnFormat::parse_key(const std::string& key, Cursor& cursor, Cursor e
   } else {
     CellFormat::parse_key(key, cursor, end);
   }
-  return true;
 }
 
 void RowColumnFormat::merge(const RowColumnFormat& other) {
@@ -301,7 +299,7 @@ void TableFormat::parse_clause(std::string& text) {
   text = trim_spaces(std::string(cursor, end));
 }
 
-bool TableFormat::parse(const std::string& spec) {
+void TableFormat::parse(const std::string& spec) {
   Cursor cursor = spec.begin();
   const Cursor end = spec.end();
   std::string word;
@@ -321,5 +319,4 @@ bool TableFormat::parse(const std::string& spec) {
     fresh.parse_keys(read_value(cursor, end));
     for (const NumberRange& range : ranges) group->merge(range, fresh);
   }
-  return true;
 }

@@ -45,7 +45,7 @@ struct CellFormat {
   // Applies one cell-level key; its value, if it takes one, is read at
   // cursor.  Throws "Invalid cell-level key: <key>" for unknown keys and
   // "Invalid cell-level <what> format: <key>=<value>" for bad values.
-  bool parse_key(const std::string& key, Cursor& cursor, Cursor end);
+  void parse_key(const std::string& key, Cursor& cursor, Cursor end);
   // Copies what other sets; escape is never cleared, empty strings and
   // negative numbers never overwrite.
   void merge(const CellFormat& other);
@@ -64,7 +64,7 @@ struct RowColumnFormat : CellFormat {
   // Applies every key of a blank-separated list.
   void parse_keys(const std::string& text);
   // "min"/"minimum" and "max"/"maximum", else CellFormat::parse_key.
-  bool parse_key(const std::string& key, Cursor& cursor, Cursor end);
+  void parse_key(const std::string& key, Cursor& cursor, Cursor end);
   // A min or max part travels as a whole (code, value, text) when other's
   // code for it is set; then the cell-level merge.
   void merge(const RowColumnFormat& other);
@@ -124,8 +124,8 @@ struct TableFormat {
   // and "Unbalanced parentheses in REFORMAT() clause." when the clause is
   // not closed.
   void parse_clause(std::string& text);
-  // Parses the inside of the parentheses; always true.
-  bool parse(const std::string& spec);
+  // Parses the inside of the parentheses.
+  void parse(const std::string& spec);
 
   // Records, for every row and column that asks for a highlight, its
   // smallest and largest numeric value and their cell texts.  The result
