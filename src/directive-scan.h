@@ -118,8 +118,8 @@ std::vector<std::string> split_multiplot_groups(const std::string& list);
 //   it.  TEXTTABLE's end line is one whose text after the mark, trimmed of
 //   spaces, begins with "END TEXTTABLE" ("%END TEXTTABLE" and "%  END
 //   TEXTTABLEx" count, "%<tab>END TEXTTABLE" does not); TABULAR's and
-//   TABTABLE's must read "% END <name> " after its blanks, one space on
-//   either side of "END" and the name.
+//   TABTABLE's must read "% END <name> " after its blanks: the mark, one
+//   space, END, one space, the name and one space.
 // - A run of generated lines without an end line (DEFMACRO's \def lines,
 //   MACRO's "<name> = <value>" lines): the block ends before the first line
 //   that is not of its kind.
@@ -138,8 +138,8 @@ int find_closed_block_end(const LineBuffer& buffer, int line, char mark,
 // the mark, trimmed of spaces, begins with end_word.
 int find_block_end(const LineBuffer& buffer, int line, char mark, const std::string& end_word);
 
-// The run kind: the index of the first line from line on that belongs
-// rejects, or the number of lines.
+// The run kind: the index of the first line from line on for which belongs
+// is false, or the number of lines when there is none.
 int find_run_end(const LineBuffer& buffer, int line,
                  const std::function<bool(const std::string&)>& belongs);
 
