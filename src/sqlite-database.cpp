@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -212,7 +213,7 @@ void SQLiteQuery::throw_first_step_failure() {
 }
 
 int SQLiteQuery::num_rows() {
-  return complete ? static_cast<int>(rows.size()) : -1;
+  return complete ? static_cast<int>(row_count) : -1;
 }
 
 unsigned SQLiteQuery::num_cols() {
@@ -260,24 +261,44 @@ std::string SQLiteQuery::text(unsigned col) {
                      static_cast<size_t>(length));
 }
 
+void SqlDataCache::add_cell(bool null, const char* text, size_t length) {
+  // Only the text before a NUL byte is ever read back.
+  const void* nul = length > 0 ? std::memchr(text, '\0', length) : nullptr;
+  if (nul != nullptr) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  texts.append(text, length);
+  ends.push_back(texts.size());
+  nulls.push_back(null);
+}
+
 void SQLiteQuery::cache_all_rows() {
   if (complete) return;
-  unsigned cols = num_cols();
+  col_count = num_cols();
   while (step()) {
-    std::vector<CachedCell> row(cols);
-    for (unsigned c = 0; c < cols; ++c) {
-      row[c].null = is_null(c);
-      if (!row[c].null) row[c].text = text(c);
+    for (unsigned c = 0; c < col_count; ++c) {
+      const int col = static_cast<int>(c);
+      if (sqlite3_column_type(stmt, col) == SQLITE_NULL) {
+        add_cell(true, "", 0);
+        continue;
+      }
+      // As in text(): the pointer first, then the length of that text.
+      const unsigned char* chars = sqlite3_column_text(stmt, col);
+      const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, col));
+      if (chars == nullptr)
+        add_cell(false, "", 0);
+      else
+        add_cell(false, reinterpret_cast<const char*>(chars), length);
     }
-    rows.push_back(std::move(row));
+    end_row();
   }
   complete = true;
 }
 
 bool SQLiteQuery::is_null_at(unsigned row, unsigned col) {
-  return rows[row][col].null;
+  return nulls[cell_index(row, col)];
 }
 
 std::string SQLiteQuery::text_at(unsigned row, unsigned col) {
-  return std::string(rows[row][col].text.c_str());
+  const size_t cell = cell_index(row, col);
+  const size_t begin = cell_begin(cell);
+  return texts.substr(begin, ends[cell] - begin);
 }
