@@ -43,6 +43,14 @@ void LineStore::assign(size_t count, const std::string& line) {
 }
 
 void LineStore::push_back(std::string line) {
+  // Reading a document appends line after line: the vector grows by itself
+  // then, without making and moving empty slots for a gap at the end.
+  if (gap_end_ == slots_.size()) {
+    slots_.resize(gap_begin_);
+    slots_.push_back(std::move(line));
+    gap_begin_ = gap_end_ = slots_.size();
+    return;
+  }
   move_gap(size());
   reserve_gap(1);
   slots_[gap_begin_++] = std::move(line);
