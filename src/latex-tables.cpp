@@ -146,8 +146,8 @@ void carry_tails(const LineBuffer& buffer, int line, int end, const std::string&
                  std::vector<std::string>& rows) {
   if (rows.empty() || line >= end) return;
   const boost::regex& pattern = cached_regex(line_regex);
+  boost::smatch match;
   for (size_t i = 0; i < rows.size() && line + static_cast<int>(i) < end; ++i) {
-    boost::smatch match;
     if (!boost::regex_match(buffer[line + static_cast<int>(i)], match, pattern)) return;
     if (match.size() > 1 && match[1].matched) rows[i] += match[1].str();
   }

@@ -276,17 +276,17 @@ void SQLiteQuery::cache_all_rows() {
   while (step()) {
     for (unsigned c = 0; c < col_count; ++c) {
       const int col = static_cast<int>(c);
-      if (sqlite3_column_type(stmt, col) == SQLITE_NULL) {
-        add_cell(true, "", 0);
+      // Only a NULL value (or a failed conversion) gives no text, so the
+      // type is asked for only then, before anything has been converted;
+      // a cell costs the engine two calls, not three.  As in text(): the
+      // pointer first, then the length of that text.
+      const unsigned char* chars = sqlite3_column_text(stmt, col);
+      if (chars == nullptr) {
+        add_cell(sqlite3_column_type(stmt, col) == SQLITE_NULL, "", 0);
         continue;
       }
-      // As in text(): the pointer first, then the length of that text.
-      const unsigned char* chars = sqlite3_column_text(stmt, col);
       const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, col));
-      if (chars == nullptr)
-        add_cell(false, "", 0);
-      else
-        add_cell(false, reinterpret_cast<const char*>(chars), length);
+      add_cell(false, reinterpret_cast<const char*>(chars), length);
     }
     end_row();
   }
