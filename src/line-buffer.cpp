@@ -157,8 +157,12 @@ void LineBuffer::replace_indented(int begin, int end, int indent,
 }
 
 void LineBuffer::write(std::ostream& out) const {
+  // Unformatted writes: a line is bytes, and the line end's length is known.
+  const size_t end_length = crlf ? 2 : 1;
   for (size_t i = 0; i < lines.size(); ++i) {
-    out << lines[i] << line_end();
+    const std::string& line = lines[i];
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.write(line_end(), static_cast<std::streamsize>(end_length));
     out.flush();
   }
 }
