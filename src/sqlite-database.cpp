@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -261,11 +260,8 @@ std::string SQLiteQuery::text(unsigned col) {
                      static_cast<size_t>(length));
 }
 
-void SqlDataCache::add_cell(bool null, const char* text, size_t length) {
-  // Only the text before a NUL byte is ever read back.
-  const void* nul = length > 0 ? std::memchr(text, '\0', length) : nullptr;
-  if (nul != nullptr) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
-  texts.append(text, length);
+void SqlDataCache::add_cell(bool null, const char* text) {
+  texts += text;
   ends.push_back(texts.size());
   nulls.push_back(null);
 }
@@ -277,16 +273,15 @@ void SQLiteQuery::cache_all_rows() {
     for (unsigned c = 0; c < col_count; ++c) {
       const int col = static_cast<int>(c);
       // Only a NULL value (or a failed conversion) gives no text, so the
-      // type is asked for only then, before anything has been converted;
-      // a cell costs the engine two calls, not three.  As in text(): the
-      // pointer first, then the length of that text.
+      // type is asked for only then, before anything has been converted.
+      // The engine ends every text with a NUL byte, and only the part
+      // before the first one is kept: its length is that of the C string.
       const unsigned char* chars = sqlite3_column_text(stmt, col);
       if (chars == nullptr) {
-        add_cell(sqlite3_column_type(stmt, col) == SQLITE_NULL, "", 0);
+        add_cell(sqlite3_column_type(stmt, col) == SQLITE_NULL, "");
         continue;
       }
-      const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, col));
-      add_cell(false, reinterpret_cast<const char*>(chars), length);
+      add_cell(false, reinterpret_cast<const char*>(chars));
     }
     end_row();
   }

@@ -83,9 +83,8 @@ class SqlDataCache {
  protected:
   SqlDataCache() : complete(false), row_count(0), col_count(0) {}
 
-  // Appends the next cell of the row being stored; text is not
-  // NUL-terminated and may hold NUL bytes.
-  void add_cell(bool null, const char* text, size_t length);
+  // Appends the next cell of the row being stored.
+  void add_cell(bool null, const char* text);
   // Counts the row whose col_count cells were added last.
   void end_row() { ++row_count; }
   size_t cell_begin(size_t cell) const { return cell == 0 ? 0 : ends[cell - 1]; }
