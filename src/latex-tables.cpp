@@ -87,35 +87,35 @@ struct FormattedResult {
 // column's widest cell, cell_sep between them, row_end after the last.
 std::vector<std::string> table_rows(const FormattedResult& table, int indent,
                                     const std::string& cell_sep, const std::string& row_end) {
-  // Each cell is formatted once.  A row's cells are kept run together in
-  // its line, with their lengths, until the widths are known; then each
-  // line is laid out in place.  No second copy of a large result is held.
+  // Each cell is formatted once.  The cells are kept run together in one
+  // text, with their lengths, until the widths are known; then each line
+  // is laid out from it in one allocation.  No second copy of a large
+  // result is held, and no string per row besides its line.
   // A cell is shorter than 4 GiB: no back end returns longer values.
+  std::string cells;
   std::vector<uint32_t> lengths;
   lengths.reserve(static_cast<size_t>(table.rows) * table.cols);
   std::vector<size_t> widths(table.cols, 0);
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(table.rows) + 1);
   for (int r = 0; r < table.rows; ++r) {
-    std::string cells;
     for (unsigned c = 0; c < table.cols; ++c) {
       const std::string cell = table.cell(r, c);
       lengths.push_back(static_cast<uint32_t>(cell.size()));
       widths[c] = std::max(widths[c], cell.size());
       cells += cell;
     }
-    lines.push_back(std::move(cells));
   }
 
   const size_t spaces = indent > 0 ? static_cast<size_t>(indent) : 0;
   size_t length = spaces + row_end.size();
   for (unsigned c = 0; c < table.cols; ++c) length += widths[c] + (c > 0 ? cell_sep.size() : 0);
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(table.rows) + 1);
+  size_t at = 0;
   size_t next = 0;
-  for (std::string& cells : lines) {
+  for (int r = 0; r < table.rows; ++r) {
     std::string line;
     line.reserve(length);
     line.append(spaces, ' ');
-    size_t at = 0;
     for (unsigned c = 0; c < table.cols; ++c, ++next) {
       if (c > 0) line += cell_sep;
       line.append(widths[c] - lengths[next], ' ');
@@ -124,7 +124,7 @@ std::vector<std::string> table_rows(const FormattedResult& table, int indent,
     }
     line += row_end;
     keep_out_of_scan(line);
-    cells = std::move(line);
+    lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -136,8 +136,8 @@ void carry_tails(const LineBuffer& buffer, int line, int end, const std::string&
                  std::vector<std::string>& rows) {
   if (rows.empty() || line >= end) return;
   const boost::regex& pattern = cached_regex(line_regex);
+  boost::smatch match;
   for (size_t i = 0; i < rows.size() && line + static_cast<int>(i) < end; ++i) {
-    boost::smatch match;
     if (!boost::regex_match(buffer[line + static_cast<int>(i)], match, pattern)) return;
     if (match.size() > 1 && match[1].matched) rows[i] += match[1].str();
   }

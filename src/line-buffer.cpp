@@ -43,6 +43,14 @@ void LineStore::assign(size_t count, const std::string& line) {
 }
 
 void LineStore::push_back(std::string line) {
+  // Reading a document appends line after line: the vector grows by itself
+  // then, without making and moving empty slots for a gap at the end.
+  if (gap_end_ == slots_.size()) {
+    slots_.resize(gap_begin_);
+    slots_.push_back(std::move(line));
+    gap_begin_ = gap_end_ = slots_.size();
+    return;
+  }
   move_gap(size());
   reserve_gap(1);
   slots_[gap_begin_++] = std::move(line);
@@ -149,8 +157,12 @@ void LineBuffer::replace_indented(int begin, int end, int indent,
 }
 
 void LineBuffer::write(std::ostream& out) const {
+  // Unformatted writes: a line is bytes, and the line end's length is known.
+  const size_t end_length = crlf ? 2 : 1;
   for (size_t i = 0; i < lines.size(); ++i) {
-    out << lines[i] << line_end();
+    const std::string& line = lines[i];
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.write(line_end(), static_cast<std::streamsize>(end_length));
     out.flush();
   }
 }

@@ -212,7 +212,7 @@ void SQLiteQuery::throw_first_step_failure() {
 }
 
 int SQLiteQuery::num_rows() {
-  return complete ? static_cast<int>(rows.size()) : -1;
+  return complete ? static_cast<int>(row_count) : -1;
 }
 
 unsigned SQLiteQuery::num_cols() {
@@ -260,24 +260,40 @@ std::string SQLiteQuery::text(unsigned col) {
                      static_cast<size_t>(length));
 }
 
+void SqlDataCache::add_cell(bool null, const char* text) {
+  texts += text;
+  ends.push_back(texts.size());
+  nulls.push_back(null);
+}
+
 void SQLiteQuery::cache_all_rows() {
   if (complete) return;
-  unsigned cols = num_cols();
+  col_count = num_cols();
   while (step()) {
-    std::vector<CachedCell> row(cols);
-    for (unsigned c = 0; c < cols; ++c) {
-      row[c].null = is_null(c);
-      if (!row[c].null) row[c].text = text(c);
+    for (unsigned c = 0; c < col_count; ++c) {
+      const int col = static_cast<int>(c);
+      // Only a NULL value (or a failed conversion) gives no text, so the
+      // type is asked for only then, before anything has been converted.
+      // The engine ends every text with a NUL byte, and only the part
+      // before the first one is kept: its length is that of the C string.
+      const unsigned char* chars = sqlite3_column_text(stmt, col);
+      if (chars == nullptr) {
+        add_cell(sqlite3_column_type(stmt, col) == SQLITE_NULL, "");
+        continue;
+      }
+      add_cell(false, reinterpret_cast<const char*>(chars));
     }
-    rows.push_back(std::move(row));
+    end_row();
   }
   complete = true;
 }
 
 bool SQLiteQuery::is_null_at(unsigned row, unsigned col) {
-  return rows[row][col].null;
+  return nulls[cell_index(row, col)];
 }
 
 std::string SQLiteQuery::text_at(unsigned row, unsigned col) {
-  return std::string(rows[row][col].text.c_str());
+  const size_t cell = cell_index(row, col);
+  const size_t begin = cell_begin(cell);
+  return texts.substr(begin, ends[cell] - begin);
 }

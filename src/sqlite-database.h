@@ -18,6 +18,7 @@
 #ifndef DOCWEAVE_SQLITE_DATABASE_H_
 #define DOCWEAVE_SQLITE_DATABASE_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -72,19 +73,31 @@ class SQLiteDatabase : public SqlDatabase {
   SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 };
 
-// One cell of a cached result row; a NULL cell has null set and empty text.
-struct CachedCell {
-  bool null;
-  std::string text;
-};
-
-// The rows of an SQLite result, stored by cache_all_rows().
+// The rows of an SQLite result, stored by cache_all_rows(): the texts of
+// all cells, each cut at its first NUL byte, run together in one arena in
+// row order, with where each cell's text ends and whether it was NULL (a
+// NULL cell has empty text).  A large result costs its bytes and a few per
+// cell, in a handful of allocations, not one string per cell and a vector
+// per row.
 class SqlDataCache {
  protected:
-  SqlDataCache() : complete(false) {}
+  SqlDataCache() : complete(false), row_count(0), col_count(0) {}
+
+  // Appends the next cell of the row being stored.
+  void add_cell(bool null, const char* text);
+  // Counts the row whose col_count cells were added last.
+  void end_row() { ++row_count; }
+  size_t cell_begin(size_t cell) const { return cell == 0 ? 0 : ends[cell - 1]; }
+  size_t cell_index(unsigned row, unsigned col) const {
+    return static_cast<size_t>(row) * col_count + col;
+  }
 
   bool complete;
-  std::vector<std::vector<CachedCell> > rows;
+  size_t row_count;
+  unsigned col_count;
+  std::string texts;
+  std::vector<size_t> ends;  // ends[cell_index(r, c)]: end of the cell in texts
+  std::vector<bool> nulls;   // by cell_index
 };
 
 class SQLiteQuery : public SqlQueryImpl, private SqlDataCache {

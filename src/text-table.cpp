@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@ namespace {
 // unless it holds a line break, else a copy in *scratch with the breaks
 // turned into blanks.
 const std::string& one_line(const std::string& text, std::string* scratch) {
-  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  // Two scans for one byte each: find_first_of looks the set up once per
+  // character of the text.
+  if (std::memchr(text.data(), '\n', text.size()) == nullptr &&
+      std::memchr(text.data(), '\r', text.size()) == nullptr)
+    return text;
   *scratch = without_line_breaks(text);
   return *scratch;
 }

@@ -106,6 +106,31 @@ TEST(LineStore, RandomEditsMatchAVector) {
   }
 }
 
+// Appends between edits: an append takes the vector's own growth when the
+// gap is at the end (or empty) and moves the gap otherwise.
+TEST(LineStore, AppendsBetweenEditsMatchAVector) {
+  std::mt19937 random(41);
+  for (int trial = 0; trial < 200; ++trial) {
+    LineStore store;
+    Lines model;
+    for (int step = 0; step < 40; ++step) {
+      if (random() % 2 == 0) {
+        std::string line = "a" + std::to_string(step) + std::string(random() % 30, 'x');
+        store.push_back(line);
+        model.push_back(line);
+      } else {
+        const size_t begin = random() % (model.size() + 1);
+        const size_t end = begin + random() % (model.size() - begin + 1);
+        Lines new_lines(random() % 4, "e" + std::to_string(step) + std::string(random() % 30, 'y'));
+        model.erase(model.begin() + begin, model.begin() + end);
+        model.insert(model.begin() + begin, new_lines.begin(), new_lines.end());
+        store.replace(begin, end, std::move(new_lines));
+      }
+      ASSERT_EQ(model, store.to_vector()) << "trial " << trial << ", step " << step;
+    }
+  }
+}
+
 TEST(LineBuffer, WriteUsesTheDocumentsLineEnd) {
   LineBuffer buffer = numbered(2);
   std::ostringstream lf;

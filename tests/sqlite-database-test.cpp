@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "sqlite-test-database.h"
 
@@ -138,6 +140,39 @@ TEST_F(SQLiteDatabaseTest, NulByteEndsOnlyTheCachedText) {
   SqlQueryHandle cached = db->query(sql);
   cached->cache_all_rows();
   EXPECT_EQ("a", cached->text_at(0, 0));
+}
+
+// Every cell of a cached result reads back as stepping the same result
+// reads it (the text cut at its first NUL byte), whatever the values
+// around it: NULL, empty text, an empty blob, numbers, long texts.
+TEST_F(SQLiteDatabaseTest, CachedCellsReadBackAsSteppedCells) {
+  const std::string sql =
+      "WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < 40) "
+      "SELECT CASE i % 7 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN X'' "
+      "WHEN 3 THEN i * 0.25 WHEN 4 THEN replicate('long text ', i) "
+      "WHEN 5 THEN CAST(X'7800790078' AS TEXT) ELSE i END, "
+      "CASE WHEN i % 3 = 0 THEN NULL ELSE 'row ' || i END, i FROM s";
+  SqlQueryHandle stepped = db->query(sql);
+  std::vector<std::vector<std::pair<bool, std::string> > > expected;
+  while (stepped->step()) {
+    std::vector<std::pair<bool, std::string> > row;
+    for (unsigned c = 0; c < stepped->num_cols(); ++c)
+      row.emplace_back(stepped->is_null(c), std::string(stepped->text(c).c_str()));
+    expected.push_back(row);
+  }
+  SqlQueryHandle cached = db->query(sql);
+  cached->cache_all_rows();
+  ASSERT_EQ(static_cast<int>(expected.size()), cached->num_rows());
+  // Read out of order, last row first.
+  for (size_t r = expected.size(); r-- > 0;) {
+    for (unsigned c = 0; c < expected[r].size(); ++c) {
+      const unsigned row = static_cast<unsigned>(r);
+      EXPECT_EQ(expected[r][c].first, cached->is_null_at(row, c)) << r << "," << c;
+      EXPECT_EQ(expected[r][c].second, cached->text_at(row, c)) << r << "," << c;
+    }
+  }
+  EXPECT_EQ("x", cached->text_at(5, 0));
+  EXPECT_FALSE(cached->is_null_at(2, 0)) << "an empty blob is not NULL";
 }
 
 TEST_F(SQLiteDatabaseTest, ValuesAreConvertedToText) {
