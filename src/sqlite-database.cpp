@@ -262,8 +262,7 @@ std::string SQLiteQuery::text(unsigned col) {
 
 void SqlDataCache::add_cell(bool null, const char* text) {
   texts += text;
-  ends.push_back(texts.size());
-  nulls.push_back(null);
+  cells.push_back(CachedCell{texts.size(), null});
 }
 
 void SQLiteQuery::cache_all_rows() {
@@ -289,11 +288,11 @@ void SQLiteQuery::cache_all_rows() {
 }
 
 bool SQLiteQuery::is_null_at(unsigned row, unsigned col) {
-  return nulls[cell_index(row, col)];
+  return cells[cell_index(row, col)].null;
 }
 
 std::string SQLiteQuery::text_at(unsigned row, unsigned col) {
   const size_t cell = cell_index(row, col);
   const size_t begin = cell_begin(cell);
-  return texts.substr(begin, ends[cell] - begin);
+  return texts.substr(begin, cells[cell].end - begin);
 }

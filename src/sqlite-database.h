@@ -73,12 +73,19 @@ class SQLiteDatabase : public SqlDatabase {
   SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 };
 
+// One cached cell: whether it was SQL NULL (its text is then empty) and
+// where its text ends in the cache's arena; it begins where the previous
+// cell's ends.
+struct CachedCell {
+  size_t end;
+  bool null;
+};
+
 // The rows of an SQLite result, stored by cache_all_rows(): the texts of
 // all cells, each cut at its first NUL byte, run together in one arena in
-// row order, with where each cell's text ends and whether it was NULL (a
-// NULL cell has empty text).  A large result costs its bytes and a few per
-// cell, in a handful of allocations, not one string per cell and a vector
-// per row.
+// row order, and a CachedCell per cell.  A large result costs its bytes and
+// a few per cell, in a handful of allocations, not one string per cell and
+// a vector per row.
 class SqlDataCache {
  protected:
   SqlDataCache() : complete(false), row_count(0), col_count(0) {}
@@ -87,7 +94,7 @@ class SqlDataCache {
   void add_cell(bool null, const char* text);
   // Counts the row whose col_count cells were added last.
   void end_row() { ++row_count; }
-  size_t cell_begin(size_t cell) const { return cell == 0 ? 0 : ends[cell - 1]; }
+  size_t cell_begin(size_t cell) const { return cell == 0 ? 0 : cells[cell - 1].end; }
   size_t cell_index(unsigned row, unsigned col) const {
     return static_cast<size_t>(row) * col_count + col;
   }
@@ -96,8 +103,7 @@ class SqlDataCache {
   size_t row_count;
   unsigned col_count;
   std::string texts;
-  std::vector<size_t> ends;  // ends[cell_index(r, c)]: end of the cell in texts
-  std::vector<bool> nulls;   // by cell_index
+  std::vector<CachedCell> cells;  // by cell_index(r, c)
 };
 
 class SQLiteQuery : public SqlQueryImpl, private SqlDataCache {
