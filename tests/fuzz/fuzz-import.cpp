@@ -6,6 +6,7 @@
 // stored as a number with the value the text spells.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -69,11 +70,35 @@ bool holds_value(sqlite3_stmt* row, int col, const std::string& value) {
   }
 }
 
+bool same_name_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The column that SQLite stores the field in: column names compare
+// without regard to ASCII case, so under -1 a later line's "A" fills the
+// column "a" of the first line.
 int column_of(const FieldList& fields, std::string_view name) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].name == name) return static_cast<int>(i);
   }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (same_name_nocase(fields[i].name, name)) return static_cast<int>(i);
+  }
   return -1;
+}
+
+int fields_in_column(const std::vector<ResultField>& line_fields, const FieldList& fields,
+                     int col) {
+  int count = 0;
+  for (const ResultField& field : line_fields) count += column_of(fields, field.name()) == col;
+  return count;
 }
 
 std::string describe_row(size_t index, const std::string& line) {
@@ -100,8 +125,12 @@ void check_table(const DataImporter& importer, const std::vector<std::string>& l
     for (const ResultField& field : line_fields) {
       int col = column_of(fields, field.name());
       if (col < 0) report_finding("a field has no column", describe_row(index, lines[index]));
+      // Two fields of one line in one column (names differing in case):
+      // the row holds one of them, which one is SQLite's matter.
+      const bool twice = given[static_cast<size_t>(col)] ||
+                         fields_in_column(line_fields, fields, col) > 1;
       given[static_cast<size_t>(col)] = true;
-      if (!holds_value(row, col, std::string(field.value))) {
+      if (!twice && !holds_value(row, col, std::string(field.value))) {
         report_finding("a stored value differs from the field read",
                        describe_row(index, lines[index]) + "\nfield " +
                            std::string(field.name()));

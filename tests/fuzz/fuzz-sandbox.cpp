@@ -212,26 +212,29 @@ void make_scratch_directory() {
 
 // The flags of libFuzzer whose value is a path.
 const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                                  "-merge_control_file=", "-features_dir=",
-                                  "-minimize_crash_internal_step="};
+                                  "-merge_control_file=", "-features_dir="};
 
 std::string absolute(const std::string& cwd, const std::string& path) {
   return path.empty() || path[0] == '/' ? path : cwd + "/" + path;
 }
 
 // The sandbox leaves the working directory, and libFuzzer reads and writes
-// the corpus and its artifacts afterwards: relative paths on its command
-// line are made absolute first.
+// the corpus and its artifacts afterwards, and starts itself again in fork
+// and minimizing modes: relative paths on its command line, its own name
+// included, are made absolute first.
 void make_paths_absolute(int argc, char** argv) {
   static std::vector<std::string> rewritten;
   rewritten.reserve(static_cast<size_t>(argc));
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr) return;
   const std::string cwd = here;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
     std::string fixed = arg;
-    if (arg[0] != '-') {
+    if (i == 0) {
+      // Fork and minimizing modes start the program again by this name.
+      if (arg.find('/') != std::string::npos) fixed = absolute(cwd, arg);
+    } else if (arg[0] != '-') {
       fixed = absolute(cwd, arg);
     } else {
       for (const char* flag : kPathFlags) {
