@@ -219,22 +219,20 @@ std::string absolute(const std::string& cwd, const std::string& path) {
 }
 
 // The sandbox leaves the working directory, and libFuzzer reads and writes
-// the corpus and its artifacts afterwards, and starts itself again in fork
-// and minimizing modes: relative paths on its command line, its own name
-// included, are made absolute first.
+// the corpus and its artifacts afterwards: relative paths on its command
+// line are made absolute first.  libFuzzer forbids changing argv[0], which
+// fork and minimizing modes run again: start a target by its absolute name
+// for those.
 void make_paths_absolute(int argc, char** argv) {
   static std::vector<std::string> rewritten;
   rewritten.reserve(static_cast<size_t>(argc));
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr) return;
   const std::string cwd = here;
-  for (int i = 0; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string fixed = arg;
-    if (i == 0) {
-      // Fork and minimizing modes start the program again by this name.
-      if (arg.find('/') != std::string::npos) fixed = absolute(cwd, arg);
-    } else if (arg[0] != '-') {
+    if (arg[0] != '-') {
       fixed = absolute(cwd, arg);
     } else {
       for (const char* flag : kPathFlags) {
