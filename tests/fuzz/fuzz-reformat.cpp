@@ -38,7 +38,7 @@ const SqlQueryHandle& fixed_cells() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   init_sandbox();
   std::string argument = input_text(data, size);
-  if (asks_for_huge_cells(argument)) return 0;
+  if (asks_for_huge_format(argument)) return 0;
   TableFormat format;
   try {
     format.parse_clause(argument);

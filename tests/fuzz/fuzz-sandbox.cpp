@@ -1,8 +1,12 @@
 #include "fuzz-sandbox.h"
 
 #include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,11 @@ const int kLengthLimit = 1 << 20;
 // Progress callbacks per run, one every kStepsPerCallback VM steps.
 const int kStepsPerCallback = 1000;
 const int kCallbackBudget = 5000;
+// What one run's SQL may take besides its steps: the work inside functions
+// (replicate and the like) shows only as time and memory.
+const std::chrono::milliseconds kRunTime(1500);
+const size_t kHeapBytes = size_t(384) << 20;
+const sqlite3_int64 kSqliteHeapBytes = sqlite3_int64(128) << 20;
 // 2000-01-01 12:00 UT as a Julian day number.
 const double kFixedJulianDay = 2451545.0;
 
@@ -49,6 +58,8 @@ const char kSchema[] =
 std::string scratch_directory;
 int finding_fd = 2;
 int callbacks_left = kCallbackBudget;
+std::chrono::steady_clock::time_point run_deadline;
+bool run_limited = false;
 sqlite3_vfs fixed_vfs;
 sqlite3_vfs* real_vfs = nullptr;
 
@@ -116,10 +127,16 @@ int authorize(void*, int action, const char* first, const char* second, const ch
   return SQLITE_OK;
 }
 
+// Stops the statement when the run has used up its steps, its time or its
+// memory, and marks the run as limited.
 int count_progress(void*) {
-  if (callbacks_left <= 0) return 1;
-  --callbacks_left;
-  return 0;
+  if (callbacks_left > 0 && std::chrono::steady_clock::now() < run_deadline &&
+      __sanitizer_get_current_allocated_bytes() < kHeapBytes) {
+    --callbacks_left;
+    return 0;
+  }
+  run_limited = true;
+  return 1;
 }
 
 // Runs for every SQLite connection as it opens.
@@ -266,6 +283,7 @@ void init_sandbox() {
   if (saved >= 0) finding_fd = saved;
   make_scratch_directory();
   install_fixed_vfs();
+  sqlite3_hard_heap_limit64(kSqliteHeapBytes);
   sqlite3_auto_extension(reinterpret_cast<void (*)()>(bound_connection));
   outside_access_guard = sandbox_guard;
 }
@@ -279,7 +297,11 @@ void reset_shared_settings() {
   renew_step_budget();
 }
 
-void renew_step_budget() { callbacks_left = kCallbackBudget; }
+void renew_step_budget() {
+  callbacks_left = kCallbackBudget;
+  run_deadline = std::chrono::steady_clock::now() + kRunTime;
+  run_limited = false;
+}
 
 void open_fresh_database() {
   reset_shared_settings();
@@ -307,17 +329,19 @@ DocumentRun run_document(const std::string& name, const std::string& bytes) {
   } catch (const std::exception& error) {
     run.failure = error.what();
   }
+  run.limited = run_limited;
   reset_shared_settings();
   run.data_file = read_file(data_name);
   return run;
 }
 
 void check_rerun_idempotence(const std::string& name, const std::string& bytes) {
-  if (asks_for_huge_cells(bytes)) return;
+  if (asks_for_huge_format(bytes)) return;
   DocumentRun first = run_document(name, bytes);
-  if (!first.succeeded) return;
+  if (!first.succeeded || first.limited) return;
   DocumentRun second = run_document(name, first.document);
   DocumentRun third = second.succeeded ? run_document(name, second.document) : DocumentRun();
+  if (second.limited || third.limited) return;
   if (second.succeeded && third.succeeded && second.document == third.document &&
       second.data_file == third.data_file) {
     return;
@@ -341,18 +365,37 @@ void check_rerun_idempotence(const std::string& name, const std::string& bytes) 
 
 bool documented_rerun_difference(const std::string&) { return false; }
 
-bool asks_for_huge_cells(const std::string& bytes) {
-  static const char* const kKeys[] = {"precision", "width", "round"};
-  for (const char* key : kKeys) {
+namespace {
+
+// The count of significant digits of the number at p, after any of skip.
+size_t number_digits(const std::string& bytes, size_t p, const char* skip) {
+  while (p < bytes.size() && bytes[p] != '\0' && std::strchr(skip, bytes[p]) != nullptr) ++p;
+  while (p < bytes.size() && bytes[p] == '0') ++p;
+  size_t digits = 0;
+  while (p + digits < bytes.size() && bytes[p + digits] >= '0' && bytes[p + digits] <= '9') {
+    ++digits;
+  }
+  return digits;
+}
+
+}  // namespace
+
+bool asks_for_huge_format(const std::string& bytes) {
+  static const char* const kSizeKeys[] = {"precision", "width", "round"};
+  for (const char* key : kSizeKeys) {
     for (size_t pos = bytes.find(key); pos != std::string::npos; pos = bytes.find(key, pos + 1)) {
-      size_t p = pos + std::strlen(key);
-      while (p < bytes.size() && bytes[p] != '\0' && std::strchr(" \t=(+-", bytes[p]) != nullptr) ++p;
-      while (p < bytes.size() && bytes[p] == '0') ++p;
-      size_t digits = 0;
-      while (p + digits < bytes.size() && bytes[p + digits] >= '0' && bytes[p + digits] <= '9') {
-        ++digits;
-      }
-      if (digits >= 5) return true;
+      if (number_digits(bytes, pos + std::strlen(key), " \t=(+-") >= 5) return true;
+    }
+  }
+  // Row and column numbers near a clause.
+  const size_t kClauseReach = 300;
+  for (size_t pos = bytes.find("REFORMAT"); pos != std::string::npos;
+       pos = bytes.find("REFORMAT", pos + 1)) {
+    const size_t end = std::min(bytes.size(), pos + kClauseReach);
+    for (size_t p = pos; p < end; ++p) {
+      const bool starts = bytes[p] >= '0' && bytes[p] <= '9' &&
+                          (p == 0 || bytes[p - 1] < '0' || bytes[p - 1] > '9');
+      if (starts && number_digits(bytes, p, "") >= 6) return true;
     }
   }
   return false;

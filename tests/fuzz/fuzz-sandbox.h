@@ -10,9 +10,11 @@
 //    of 1 MB, no attached databases, an authorizer that refuses ATTACH
 //    (and with it VACUUM INTO), load_extension and the pragmas that reach
 //    files or settings of the whole process, defensive mode, temporary
-//    storage in memory, a progress handler that stops a run after a fixed
-//    budget of virtual-machine steps, random() and randomblob() replaced by
-//    constants, a fixed clock, and the fixed schema (tables runs and t);
+//    storage in memory, a progress handler that stops a run's statements
+//    after a fixed budget of virtual-machine steps, 1.5 seconds or 384 MB
+//    of heap, a heap limit of 128 MB for SQLite itself, random() and
+//    randomblob() replaced by constants, a fixed clock, and the fixed
+//    schema (tables runs and t);
 //  - outside_access_guard lets CONNECT reach only an in-memory SQLite
 //    database and IMPORT-DATA only plain names (no "/") in the scratch
 //    directory.
@@ -45,6 +47,7 @@ struct DocumentRun {
   std::string document;   // the processed lines as the driver writes them
   std::string data_file;  // the gnuplot data file afterwards (may be empty)
   std::string failure;    // the message of what stopped the run
+  bool limited = false;   // the sandbox stopped a statement of the run
 };
 
 // Processes bytes as the document name (a plain name, so that a gnuplot
@@ -56,7 +59,8 @@ DocumentRun run_document(const std::string& name, const std::string& bytes);
 
 // The rerun oracle: when the first run of bytes succeeds, its output is
 // run again, and that output once more; both reruns must succeed and give
-// the same document and data file.  A difference is a finding unless
+// the same document and data file.  Runs that the sandbox limited prove
+// nothing and end the check.  A difference is a finding unless
 // documented_rerun_difference says the design specifies it.
 void check_rerun_idempotence(const std::string& name, const std::string& bytes);
 
@@ -65,11 +69,12 @@ void check_rerun_idempotence(const std::string& name, const std::string& bytes);
 bool documented_rerun_difference(const std::string& first_output);
 
 // Whether bytes ask REFORMAT for a precision, width or number of rounded
-// digits of five or more digits: a cell then takes as many bytes, which is
-// the document's own demand on memory, like that of its SQL, and no
-// finding.  Only the plain forms are seen ("precision=12345", "width (
-// 99999"), not one split over continuation lines.
-bool asks_for_huge_cells(const std::string& bytes);
+// digits of five or more digits (a cell of that many bytes), or name rows
+// or columns by numbers of six or more digits (a record for every number
+// of a range): the document's own demand on time and memory, like that of
+// its SQL, and no finding.  Only what stands plainly in the bytes is seen,
+// not a number split over continuation lines.
+bool asks_for_huge_format(const std::string& bytes);
 
 // Writes the finding and its details to stderr and aborts, which libFuzzer
 // records as a crash with the input that caused it.
