@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "driver-option-table.h"
 #include "fuzz-sandbox.h"
 #include "option-parser.h"
 
 namespace {
-
-// The driver's table.
-const OptionSpec kDriverTable[] = {
-    {0, "-?", OPTARG_NONE},     {0, "-h", OPTARG_NONE},     {1, "-v", OPTARG_NONE},
-    {2, "-f", OPTARG_SEPARATE}, {3, "-o", OPTARG_SEPARATE}, {4, "-C", OPTARG_NONE},
-    {5, "-D", OPTARG_SEPARATE}, {6, "-R", OPTARG_SEPARATE}, {7, "-W", OPTARG_SEPARATE},
-    {-1, nullptr, OPTARG_NONE},
-};
 
 // Every argument kind, long names sharing prefixes, a bare word and a row
 // without a name.
