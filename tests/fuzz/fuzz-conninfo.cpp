@@ -44,10 +44,18 @@ std::vector<std::string> libpq_secrets(const std::string& conninfo) {
   return secrets;
 }
 
-// The mask itself may spell a password that holds '*' ("password=****"
-// once masked), so counting proves nothing for those.
-bool holds_mask_character(const std::string& secret) {
-  return secret.find('*') != std::string::npos;
+// Whether counting the password's occurrences in the texts proves
+// anything: it must be spelled in the string as it reads (no quote,
+// backslash or percent escape), not be spelled by the mask itself
+// ("password=****"), and be long enough not to occur by chance.
+bool countable(const std::string& secret) {
+  if (secret.size() < 3) return false;
+  for (char c : secret) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
 }
 
 void check_hidden(const std::string& original, const std::string& secret,
@@ -59,7 +67,7 @@ void check_hidden(const std::string& original, const std::string& secret,
     report_finding("the masked text shows the marker password", details);
   }
   const size_t shown = occurrences(masked, secret);
-  if (!holds_mask_character(secret) && shown > 0 && shown >= occurrences(original, secret)) {
+  if (countable(secret) && shown > 0 && shown >= occurrences(original, secret)) {
     report_finding("the masked text shows the password", details);
   }
 }
