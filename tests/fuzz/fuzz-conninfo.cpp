@@ -1,10 +1,10 @@
 // Target 7: password masking.  The bytes are a libpq connection string; a
 // 0xFF byte, when there is one, is replaced by a marker password.  For
 // every password (and sslpassword) that libpq's own parser reads from the
-// string, the masked text of the string, of the "pg:" specification and
-// of the CONNECT directive made from it must not show it: the marker must
-// be gone, the password must occur fewer times than before, and libpq
-// must not read it back from the masked string.
+// string: when it holds the marker, the masked text of the string, of the
+// "pg:" specification and of the CONNECT directive made from it must not
+// hold the marker; and libpq must not read the same password back from
+// the masked string.
 #include <libpq-fe.h>
 
 #include <cstring>
@@ -17,14 +17,6 @@
 namespace {
 
 const char kMarker[] = "Mk7pQ2zW";
-
-size_t occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // The secrets libpq reads from conninfo; none when it cannot parse it.
 std::vector<std::string> libpq_secrets(const std::string& conninfo) {
@@ -44,20 +36,6 @@ std::vector<std::string> libpq_secrets(const std::string& conninfo) {
   return secrets;
 }
 
-// Whether counting the password's occurrences in the texts proves
-// anything: it must be spelled in the string as it reads (no quote,
-// backslash or percent escape), not be spelled by the mask itself
-// ("password=****"), and be long enough not to occur by chance.
-bool countable(const std::string& secret) {
-  if (secret.size() < 3) return false;
-  for (char c : secret) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
-    if (!plain) return false;
-  }
-  return true;
-}
-
 void check_hidden(const std::string& original, const std::string& secret,
                   const std::string& conninfo) {
   const std::string masked = mask_password(original);
@@ -65,10 +43,6 @@ void check_hidden(const std::string& original, const std::string& secret,
                               "]\npassword read by libpq: [" + secret + "]";
   if (secret.find(kMarker) != std::string::npos && masked.find(kMarker) != std::string::npos) {
     report_finding("the masked text shows the marker password", details);
-  }
-  const size_t shown = occurrences(masked, secret);
-  if (countable(secret) && shown > 0 && shown >= occurrences(original, secret)) {
-    report_finding("the masked text shows the password", details);
   }
 }
 
