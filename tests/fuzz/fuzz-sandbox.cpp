@@ -27,10 +27,10 @@ namespace {
 const int kLengthLimit = 1 << 20;
 // Progress callbacks per run, one every kStepsPerCallback VM steps.
 const int kStepsPerCallback = 1000;
-const int kCallbackBudget = 5000;
+const int kCallbackBudget = 2000;
 // What one run's SQL may take besides its steps: the work inside functions
 // (replicate and the like) shows only as time and memory.
-const std::chrono::milliseconds kRunTime(1500);
+const std::chrono::milliseconds kRunTime(500);
 const size_t kHeapBytes = size_t(384) << 20;
 const sqlite3_int64 kSqliteHeapBytes = sqlite3_int64(128) << 20;
 // 2000-01-01 12:00 UT as a Julian day number.

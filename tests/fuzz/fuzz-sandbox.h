@@ -11,7 +11,7 @@
 //    (and with it VACUUM INTO), load_extension and the pragmas that reach
 //    files or settings of the whole process, defensive mode, temporary
 //    storage in memory, a progress handler that stops a run's statements
-//    after a fixed budget of virtual-machine steps, 1.5 seconds or 384 MB
+//    after a fixed budget of virtual-machine steps, half a second or 384 MB
 //    of heap, a heap limit of 128 MB for SQLite itself, random() and
 //    randomblob() replaced by constants, a fixed clock, and the fixed
 //    schema (tables runs and t);
