@@ -4,7 +4,8 @@
 # tests/fuzz/corpus/<target>, then for the given number of seconds
 # (default 60).  Targets run in parallel, at most FUZZ_JOBS at a time
 # (default: the number of cores, at most 7).  FUZZ_SEED fixes libFuzzer's
-# seed (CI sets it); FUZZ_TARGETS names a subset ("latex gnuplot").
+# seed (CI sets it); FUZZ_RUNS ends a target after that many executions if
+# its time is not up first; FUZZ_TARGETS names a subset ("latex gnuplot").
 #
 # New inputs go to build/fuzz/run/<target>/corpus, findings to
 # build/fuzz/run/<target>/ (crash-*, leak-*, timeout-*, oom-*), the
@@ -12,8 +13,9 @@
 # target found anything.
 #
 # usage: scripts/fuzz.sh [seconds-per-target]
-# A long campaign of every target, 30 minutes each:
-#   FUZZ_JOBS=7 bash scripts/fuzz.sh 1800
+# A long campaign of every target, 10 million executions or 30 minutes
+# each, whichever comes first:
+#   FUZZ_JOBS=7 FUZZ_RUNS=10000000 bash scripts/fuzz.sh 1800
 # A finding is reproduced by running the target on the file alone:
 #   build/fuzz/tests/fuzz/fuzz-latex build/fuzz/run/latex/crash-<hash>
 set -eu
@@ -36,12 +38,13 @@ run_target() {
   local target=$1 dir="$top/build/fuzz/run/$1"
   rm -rf "$dir"
   mkdir -p "$dir/corpus" "$dir/tmp"
-  local seed_option=()
-  [ -n "${FUZZ_SEED:-}" ] && seed_option=(-seed="$FUZZ_SEED")
+  local options=()
+  [ -n "${FUZZ_SEED:-}" ] && options=(-seed="$FUZZ_SEED")
+  [ -n "${FUZZ_RUNS:-}" ] && options+=(-runs="$FUZZ_RUNS")
   # The scratch directories of the sandbox go below $dir/tmp.
   local status=0
   TMPDIR="$dir/tmp" "$top/build/fuzz/tests/fuzz/fuzz-$target" \
-    "${seed_option[@]}" -max_total_time="$seconds" -close_fd_mask=2 -max_len=8192 \
+    "${options[@]}" -max_total_time="$seconds" -close_fd_mask=2 -max_len=8192 \
     -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
     -dict="$top/tests/fuzz/$target.dict" -artifact_prefix="$dir/" \
     "$dir/corpus" "$top/tests/fuzz/corpus/$target" >"$dir/log" 2>&1 || status=$?
