@@ -3,7 +3,8 @@
 # skipping those already present.  Runs apt-get as root or through sudo.
 set -eu
 packages="cmake g++ make libsqlite3-dev sqlite3 libboost-regex-dev libboost-dev libpq-dev
-  libgtest-dev postgresql texlive-latex-base texlive-pictures gnuplot-nox time"
+  libgtest-dev postgresql texlive-latex-base texlive-pictures gnuplot-nox time
+  clang libclang-rt-14-dev"
 [ "${1:-}" = "--build-only" ] && packages="cmake g++ make libsqlite3-dev libboost-regex-dev libboost-dev libpq-dev libgtest-dev"
 
 missing=""

@@ -13,6 +13,7 @@ SqlDatabase* global_connection = nullptr;
 int global_verbosity = 0;
 bool check_output = false;
 std::vector<std::string> selected_ranges;
+bool (*outside_access_guard)(OutsideAccess kind, const std::string& name) = nullptr;
 
 namespace {
 
@@ -77,6 +78,10 @@ bool open_sqlite(const std::string& file) {
 
 bool connect_database(const std::string& specification) {
   disconnect_database();
+  if (outside_access_guard != nullptr &&
+      !outside_access_guard(ACCESS_DATABASE, specification)) {
+    return false;
+  }
 
   if (specification.empty()) {
 #ifdef DOCWEAVE_WITH_PGSQL

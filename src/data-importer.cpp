@@ -160,6 +160,10 @@ int DataImporter::run(int argc, char** argv) {
 void DataImporter::read_files(char** arguments, int count) {
   FileGlob glob(FILEGLOB_KEEP_UNMATCHED | FILEGLOB_SKIP_DOTS);
   for (int i = 0; i < count; ++i) {
+    if (outside_access_guard != nullptr &&
+        !outside_access_guard(ACCESS_IMPORT_FILE, arguments[i])) {
+      throw std::runtime_error(read_error(arguments[i], EACCES));
+    }
     if (glob.add(arguments[i]) != FILEGLOB_OK) {
       throw std::runtime_error("Error while globbing files");
     }

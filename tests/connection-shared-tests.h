@@ -54,6 +54,22 @@ class ConnectionTest : public ::testing::Test {
   }
 };
 
+// A sandbox's guard decides every specification before it is looked at;
+// a refused one fails quietly and leaves no connection.
+TEST_F(ConnectionTest, OutsideAccessGuardDecidesEverySpecification) {
+  outside_access_guard = [](OutsideAccess kind, const std::string& specification) {
+    return kind == ACCESS_DATABASE && specification == "sqlite:";
+  };
+  std::string err;
+  EXPECT_TRUE(connect("sqlite:", &err));
+  EXPECT_FALSE(connect("lite:", &err));
+  EXPECT_EQ("", err);
+  EXPECT_EQ(nullptr, global_connection);
+  EXPECT_FALSE(connect("", &err));
+  EXPECT_EQ(nullptr, global_connection);
+  outside_access_guard = nullptr;
+}
+
 TEST_F(ConnectionTest, SQLiteWordsWithoutFileOpenMemory) {
   for (const char* spec : {"sqlite", "sqlite:", "SQLite:", "LITE", "lite:"}) {
     std::string err;

@@ -324,6 +324,26 @@ TEST_F(DataImporterTest, UnreadableFileEndsTheRunUnlessEmptyInputsAreAllowed) {
             err);
 }
 
+// A sandbox's guard sees every file argument, a pattern before its
+// expansion; one it refuses fails the run before any file is read.
+TEST_F(DataImporterTest, OutsideAccessGuardSeesFileArgumentsAndMayRefuseThem) {
+  write("a.log", "RESULT a=1\n");
+  write("secret.log", "RESULT s=1\n");
+  static std::vector<std::string> seen;
+  seen.clear();
+  outside_access_guard = [](OutsideAccess kind, const std::string& name) {
+    seen.push_back(name);
+    return kind == ACCESS_IMPORT_FILE && name.find("secret") == std::string::npos;
+  };
+  EXPECT_EQ(0, run_import({"t", path("a.log"), path("a*")}));
+  EXPECT_EQ((std::vector<std::string>{path("a.log"), path("a*")}), seen);
+  database.log.clear();
+  EXPECT_EQ("Error reading " + path("secret.log") + ": Permission denied",
+            run_failure({"t", path("a.log"), path("secret.log")}));
+  EXPECT_EQ((std::vector<std::string>{"BEGIN"}), statements());
+  outside_access_guard = nullptr;
+}
+
 TEST_F(DataImporterTest, WildcardsExpandSortedPerPatternAndMustMatch) {
   mkdir(path("d").c_str(), 0755);
   write("d/c.log", "RESULT n=3\n");

@@ -5,14 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "driver-option-table.h"
 
-const OptionSpec kDriverTable[] = {
-    {0, "-?", OPTARG_NONE},     {0, "-h", OPTARG_NONE},     {1, "-v", OPTARG_NONE},
-    {2, "-f", OPTARG_SEPARATE}, {3, "-o", OPTARG_SEPARATE}, {4, "-C", OPTARG_NONE},
-    {5, "-D", OPTARG_SEPARATE}, {6, "-R", OPTARG_SEPARATE}, {7, "-W", OPTARG_SEPARATE},
-    {-1, nullptr, OPTARG_NONE},
-};
+namespace {
 
 const OptionSpec kMixedTable[] = {
     {1, "-v", OPTARG_NONE},     {2, "-n", OPTARG_COMBINED}, {3, "-p", OPTARG_OPTIONAL},
