@@ -225,8 +225,12 @@ LineBuffer process_stream(const std::string& name, std::istream& in,
   while (std::getline(in, line)) {
     bool ended = !in.eof();
     bool had_cr = !line.empty() && line.back() == '\r';
-    if (had_cr) line.pop_back();
     if (buffer.lines.empty()) buffer.crlf = had_cr && ended;
+    // A lone CR before the line end is a CRLF line end.  In an LF document
+    // write() gives no CR back, so a run of CRs is the line's own text there:
+    // taking one off would lose one more on every run.
+    const bool cr_run = line.size() >= 2 && line[line.size() - 2] == '\r';
+    if (had_cr && (buffer.crlf || !cr_run)) line.pop_back();
     buffer.lines.push_back(line);
   }
   // A read error must not pass for the end of the document: the shortened

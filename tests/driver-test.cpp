@@ -86,11 +86,28 @@ TEST_F(ProcessStreamTest, ReadsLinesAndTheirLineEndStyle) {
       {"\n\n", {"", ""}, false},
       {"\r\n", {""}, true},
       {"only\r", {"only"}, false},
+      // Several CRs before an LF: the line's own text in an LF document, one
+      // of them the line end in a CRLF document.
+      {"a\nb\r\r\n", {"a", "b\r\r"}, false},
+      {"\n\n\r\r\r", {"", "", "\r\r\r"}, false},
+      {"a\r\nb\r\r\n", {"a", "b\r"}, true},
   };
   for (const Row& row : rows) {
     LineBuffer buffer = process("doc.tex", row.text);
     EXPECT_EQ(row.lines, buffer.lines) << row.text;
     EXPECT_EQ(row.crlf, buffer.crlf) << row.text;
+  }
+}
+
+TEST_F(ProcessStreamTest, LineEndsSurviveReruns) {
+  auto rerun = [this](const std::string& text) {
+    std::ostringstream out;
+    process("doc.tex", text).write(out);
+    return out.str();
+  };
+  for (const char* text : {"\n\n\r\r\r", "a\nb\r\r\n", "a\r\nb\r\r\r\n", "a\nb\r\n"}) {
+    const std::string first = rerun(text);
+    EXPECT_EQ(first, rerun(first)) << text;
   }
 }
 
