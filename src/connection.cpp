@@ -140,5 +140,8 @@ std::string mask_specification_secrets(const std::string& text,
     std::vector<std::string> found = specification_secrets(specification);
     secrets.insert(secrets.end(), found.begin(), found.end());
   }
-  return mask_secrets(mask_password(text), secrets);
+  // The passwords libpq reads go first: the hand reading may take a
+  // different stretch of text for a value and hide only part of one, and
+  // what it left would no longer be found whole.
+  return mask_password(mask_secrets(text, secrets));
 }

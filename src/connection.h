@@ -46,8 +46,9 @@ void disconnect_database();
 std::vector<std::string> conninfo_secrets(const std::string& conninfo);
 
 // Returns text, which shows the listed database specifications, with its
-// passwords masked: those that mask_password() finds and, wherever they
-// stand, those that a PostgreSQL specification of the list hands libpq.
+// passwords masked: wherever they stand, those that a PostgreSQL
+// specification of the list hands libpq, then those that mask_password()
+// finds.
 std::string mask_specification_secrets(const std::string& text,
                                        const std::vector<std::string>& specifications);
 

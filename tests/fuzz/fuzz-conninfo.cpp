@@ -1,17 +1,17 @@
 // Target 7: password masking.  The bytes are a libpq connection string; a
 // 0xFF byte, when there is one, is replaced by a marker password.  For
 // every password (and sslpassword) that libpq's own parser reads from the
-// string: when it holds the marker, the masked text of the string, of the
-// "pg:" specification and of the CONNECT directive made from it must not
-// hold the marker; and libpq must not read the same password back from
-// the masked string.
+// string: when it holds the marker, the string, the "pg:" specification and
+// the CONNECT directive made from it, masked as the program masks a log
+// line that shows that specification, must not hold the marker; and libpq
+// must not read the same password back from the masked string.
 #include <libpq-fe.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "conninfo-mask.h"
+#include "connection.h"
 #include "fuzz-sandbox.h"
 
 namespace {
@@ -36,9 +36,15 @@ std::vector<std::string> libpq_secrets(const std::string& conninfo) {
   return secrets;
 }
 
+// The masking the program applies to a text that shows the specification
+// "pg:" + conninfo (its progress line, a CONNECT echo).
+std::string masked_for_log(const std::string& text, const std::string& conninfo) {
+  return mask_specification_secrets(text, {"pg:" + conninfo});
+}
+
 void check_hidden(const std::string& original, const std::string& secret,
                   const std::string& conninfo) {
-  const std::string masked = mask_password(original);
+  const std::string masked = masked_for_log(original, conninfo);
   const std::string details = "connection string: [" + conninfo + "]\nmasked text: [" + masked +
                               "]\npassword read by libpq: [" + secret + "]";
   if (secret.find(kMarker) != std::string::npos && masked.find(kMarker) != std::string::npos) {
@@ -60,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_hidden("pg:" + conninfo, secret, conninfo);
     check_hidden("CONNECT pg:" + conninfo, secret, conninfo);
     if (secret.find_first_not_of('*') == std::string::npos) continue;
-    for (const std::string& read_back : libpq_secrets(mask_password(conninfo))) {
+    const std::string masked = masked_for_log(conninfo, conninfo);
+    for (const std::string& read_back : libpq_secrets(masked)) {
       if (read_back == secret) {
         report_finding("libpq reads the password from the masked text",
-                       "connection string: [" + conninfo + "]\nmasked text: [" +
-                           mask_password(conninfo) + "]");
+                       "connection string: [" + conninfo + "]\nmasked text: [" + masked + "]");
       }
     }
   }
