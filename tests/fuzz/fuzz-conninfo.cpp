@@ -36,7 +36,7 @@ std::vector<std::string> libpq_secrets(const std::string& conninfo) {
   return secrets;
 }
 
-// The masking the program applies to a text that shows the specification
+// The masking the program applies to a text that shows the database
 // "pg:" + conninfo (its progress line, a CONNECT echo).
 std::string masked_for_log(const std::string& text, const std::string& conninfo) {
   return mask_specification_secrets(text, {"pg:" + conninfo});
