@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -281,11 +282,11 @@ std::vector<size_t> written_ends(const std::string& text, size_t pos, const std:
 
 bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
-// Masks each whole occurrence of secret: one not run together with a
-// letter or digit on either side, so that a short secret leaves the words
-// that merely contain it alone.
-std::string mask_one_secret(const std::string& text, const std::string& secret) {
-  std::string out;
+// Adds to spans where each whole occurrence of secret stands in text: one
+// not run together with a letter or digit on either side, so that a short
+// secret leaves the words that merely contain it alone.
+void find_secret(const std::string& text, const std::string& secret,
+                 std::vector<std::pair<size_t, size_t>>* spans) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = std::string::npos;
@@ -298,14 +299,13 @@ std::string mask_one_secret(const std::string& text, const std::string& secret) 
         }
       }
     }
-    if (end == std::string::npos) {
-      out += text[pos++];
+    if (end == std::string::npos || end == pos) {
+      ++pos;
       continue;
     }
-    out += kMask;
+    spans->emplace_back(pos, end);
     pos = end;
   }
-  return out;
 }
 
 }  // namespace
@@ -319,9 +319,24 @@ std::vector<std::string> read_secrets(const std::string& conninfo) {
 }
 
 std::string mask_secrets(const std::string& text, const std::vector<std::string>& secrets) {
-  std::string masked = text;
+  // Every secret is looked for in the text as given: masking one first
+  // could break up an occurrence of another (a password "*" inside a
+  // longer one), which would then stay in plain sight.
+  std::vector<std::pair<size_t, size_t>> spans;
   for (const std::string& secret : secrets) {
-    if (!secret.empty()) masked = mask_one_secret(masked, secret);
+    if (!secret.empty()) find_secret(text, secret, &spans);
   }
+  std::sort(spans.begin(), spans.end());
+  std::string masked;
+  size_t pos = 0;
+  for (size_t i = 0; i < spans.size();) {
+    size_t begin = spans[i].first;
+    size_t end = spans[i].second;
+    for (++i; i < spans.size() && spans[i].first < end; ++i) end = std::max(end, spans[i].second);
+    masked.append(text, pos, begin - pos);
+    masked += kMask;
+    pos = end;
+  }
+  masked.append(text, pos, std::string::npos);
   return masked;
 }

@@ -118,6 +118,11 @@ TEST(MaskSecrets, MasksWholeOccurrencesInAnyWrittenForm) {
       {"pw pwd xpw pw.", {"pw"}, "******** pwd xpw ********."},
       {"nothing here", {}, "nothing here"},
       {"empty", {""}, "empty"},
+      // One secret inside another, or overlapping it: both hidden, as in
+      // the text given, whatever their order.
+      {"p=* s=ab*cd", {"*", "ab*cd"}, "p=******** s=********"},
+      {"s=ab*cd p=*", {"ab*cd", "*"}, "s=******** p=********"},
+      {"x=ab-cd-ef", {"ab-cd", "cd-ef"}, "x=********"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.masked, mask_secrets(c.text, c.secrets)) << "text: " << c.text;
