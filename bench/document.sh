@@ -32,16 +32,15 @@
 # time(50,000)/time(10,000) at most 6; each block within 2x of sqlite3 and
 # its peak memory at most its bar (ratio at most 1.00).
 set -eu
+. "$(dirname "$0")/common.sh"
 bin=${1:-build/release/docweave}
 runs=${2:-3}
 rows=${3:-1000000}
 sizes=${4:-"1000 10000 50000"}
-[ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }
-command -v sqlite3 >/dev/null || { echo "sqlite3 is needed" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 2; }
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+require_executable "$bin"
+require_sqlite3_and_time
+bin=$(absolute_path "$bin")
+make_scratch_dir
 cd "$work"
 
 # Runs "$@" (standard input from $input, standard output to $output) and

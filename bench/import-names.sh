@@ -11,12 +11,12 @@
 #   runs: how often each import runs; the best time counts (default 3)
 # Bar: long lines take at most 2 times as long as short ones.
 set -eu
+. "$(dirname "$0")/common.sh"
 bin=${1:-build/release/docweave-lite}
 runs=${2:-3}
-[ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+require_executable "$bin"
+bin=$(absolute_path "$bin")
+make_scratch_dir
 cd "$work"
 total=320000
 

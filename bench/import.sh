@@ -15,15 +15,14 @@
 # -d within 1.25 times the import without it, its peak memory at most 3
 # times the input size.
 set -eu
+. "$(dirname "$0")/common.sh"
 bin=${1:-build/release/docweave}
 lines=${2:-1000000}
 runs=${3:-3}
-[ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }
-command -v sqlite3 >/dev/null || { echo "sqlite3 is needed" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 2; }
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+require_executable "$bin"
+require_sqlite3_and_time
+bin=$(absolute_path "$bin")
+make_scratch_dir
 cd "$work"
 
 # The same rows twice: as RESULT lines and as CSV.

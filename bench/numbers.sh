@@ -15,19 +15,18 @@
 #   runs: how often each document is processed; the best time counts
 #     (default 3)
 set -eu
+. "$(dirname "$0")/common.sh"
 bin=${1:-build/release/docweave}
 ref=${2:-}
 rows=${3:-1000000}
 runs=${4:-3}
-absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-[ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }
-bin=$(absolute "$bin")
+require_executable "$bin"
+bin=$(absolute_path "$bin")
 if [ -n "$ref" ]; then
-  [ -x "$ref" ] || { echo "no executable $ref" >&2; exit 2; }
-  ref=$(absolute "$ref")
+  require_executable "$ref"
+  ref=$(absolute_path "$ref")
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_scratch_dir
 cd "$work"
 
 # $1: number of rows; the values have 17 significant digits, so every

@@ -8,12 +8,12 @@
 #   runs: how often each document is processed; the best time counts.
 # Bar: the formatted run takes at most 2x the time of the plain one.
 set -eu
+. "$(dirname "$0")/common.sh"
 bin=${1:-build/release/docweave-lite}
 runs=${2:-5}
-[ -x "$bin" ] || { echo "no executable $bin" >&2; exit 2; }
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+require_executable "$bin"
+bin=$(absolute_path "$bin")
+make_scratch_dir
 
 # $1: document file, $2: text between the keyword and the query.
 make_document() {
