@@ -17,7 +17,11 @@ void DataImporter::create_table() {
     std::cerr << "Table \"" << table_name << "\" exists. Replacing data.\n";
     global_connection->execute("DROP TABLE " + target_table);
   }
-  std::string sql = fields.create_table_sql(table_name, temporary_table);
+  // Unqualified, a permanent PostgreSQL table would be made temporary
+  // when pg_temp leads the search path.
+  const bool qualify = !temporary_table && global_connection->type() == DB_PGSQL;
+  std::string sql = fields.create_table_sql(
+      qualify ? target_table : global_connection->quote_identifier(table_name), temporary_table);
   if (verbosity > 0) std::cerr << sql << "\n";
   global_connection->execute(sql);
 }

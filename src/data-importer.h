@@ -4,13 +4,16 @@
 // Construct with the temporary-table flag, call run() once with an argument
 // vector whose entry 0 is the program name, then destroy.  run() returns 0
 // after a completed import and 1 after the usage text or an invalid option;
-// every other failure is a std::runtime_error that leaves run() at once,
-// with the transaction left open and an own connection not closed (the
-// caller ends the process).  The parser reorders and edits argv in place,
-// so its entries must stay alive and writable during run().
+// every other failure is an exception (a std::runtime_error for those the
+// importer names) that leaves run() once the transaction is rolled back.
+// The parser reorders and edits argv in place, so its entries must stay
+// alive and writable during run().
 //
 // All statements run on global_connection: the one already set when run()
-// starts, or one that run() makes from -D and closes again at its end.
+// starts, or one that run() makes from -D and closes again however it
+// ends.  Without -D, a connection that run() makes and that turns out to
+// be the in-memory SQLite database is refused before any input is read:
+// "No database to import into: name one with -D (...)."
 #ifndef DOCWEAVE_DATA_IMPORTER_H_
 #define DOCWEAVE_DATA_IMPORTER_H_
 
@@ -72,6 +75,11 @@ class DataImporter {
   int total_rows = 0;
 
  private:
+  // Reads the inputs (stdin when there are no file names) and, unless
+  // under -1, inserts the cached lines.
+  void import_inputs(int file_arguments, char** file_names);
+  // Ends the open transaction after a failure; never throws.
+  void roll_back();
   void handle_line(const std::string& line);
   void read_files(char** names, int count);
   void read_file(const char* name);

@@ -27,6 +27,11 @@
 class PgSqlDatabase : public SqlDatabase {
  public:
   PgSqlDatabase() : conn(nullptr) {}
+  // As above, but initialize() gives up connecting after timeout_seconds
+  // unless libpq's defaults (PGCONNECT_TIMEOUT, a PGSERVICE entry) or the
+  // connection string set a connect_timeout.
+  explicit PgSqlDatabase(int timeout_seconds)
+      : conn(nullptr), fallback_timeout(timeout_seconds) {}
   // Finishes the connection whether or not it was ever made.
   ~PgSqlDatabase() override;
 
@@ -47,8 +52,10 @@ class PgSqlDatabase : public SqlDatabase {
                               const std::vector<std::string>& params) override;
   bool exist_table(const std::string& table) override;
   // Temporary: this session's pg_my_temp_schema(), qualified as pg_temp;
-  // otherwise current_schema().  The name is the exact, case-sensitive
-  // relation name.
+  // otherwise the first schema of current_schemas(false) that is not a
+  // temporary one.  The name is the exact, case-sensitive relation name.
+  // Throws "No schema for a permanent table: the search path names only
+  // the temporary schema." when a permanent table has no such schema.
   bool find_table(const std::string& table, bool temporary, std::string* qualified) override;
   const char* errmsg() override;
 
@@ -57,6 +64,7 @@ class PgSqlDatabase : public SqlDatabase {
 
  private:
   PGconn* conn;
+  int fallback_timeout = 0;  // 0: libpq's own behaviour
 
   PgSqlDatabase(const PgSqlDatabase&) = delete;
   PgSqlDatabase& operator=(const PgSqlDatabase&) = delete;

@@ -97,7 +97,8 @@ class SqlDatabase {
   // temporary tables, are not looked at.  Names compare as the back end
   // compares identifiers.  Sets *qualified to the name qualified with that
   // schema, the form to DROP and INSERT INTO, whether or not the table is
-  // there, and returns whether it is.
+  // there, and returns whether it is.  Throws when the back end has no
+  // schema for a table of that kind.
   virtual bool find_table(const std::string& table, bool temporary,
                           std::string* qualified) = 0;
   virtual const char* errmsg() = 0;
