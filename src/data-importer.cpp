@@ -147,7 +147,11 @@ int DataImporter::run(int argc, char** argv) {
     file_rows = 0;
     insert_cached_lines();
   }
+  // Under -1 a run without a data line made no table and no writer.
+  if (row_writer) row_writer->finish();
   global_connection->execute("COMMIT");
+  // What it prepared belongs to the connection, which may close below.
+  row_writer.reset();
 
   std::cerr << "Imported in total " << total_rows << " rows of data containing "
             << fields.size() << " fields each.\n";
