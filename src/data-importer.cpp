@@ -146,11 +146,15 @@ int DataImporter::run(int argc, char** argv) {
   global_connection->execute("BEGIN");
   try {
     import_inputs(parser.arg_total - parser.arg_end - 1, argv + parser.arg_end + 1);
+    // Under -1 a run without a data line made no table and no writer.
+    if (row_writer) row_writer->finish();
     global_connection->execute("COMMIT");
   } catch (...) {
     roll_back();
     throw;
   }
+  // What it prepared belongs to the connection, which may close below.
+  row_writer.reset();
 
   std::cerr << "Imported in total " << total_rows << " rows of data containing "
             << fields.size() << " fields each.\n";
@@ -180,6 +184,9 @@ void DataImporter::import_inputs(int file_arguments, char** file_names) {
 // fails as well (a lost connection, a transaction the back end has ended
 // itself) adds nothing to it.
 void DataImporter::roll_back() {
+  // An unfinished writer ends what it began first; it must be gone before
+  // the connection is.
+  row_writer.reset();
   try {
     global_connection->execute("ROLLBACK");
   } catch (const std::exception&) {

@@ -18,12 +18,15 @@
 #define DOCWEAVE_DATA_IMPORTER_H_
 
 #include <istream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "field-types.h"
 #include "line-set.h"
 #include "result-line.h"
+#include "sql-row-writer.h"
 
 class DataImporter {
  public:
@@ -44,7 +47,8 @@ class DataImporter {
   void read_stream(std::istream& in);
 
   // Keeps (-A), replaces or creates the table from `fields`, in the schema
-  // of a temporary or a permanent table, and sets target_table.
+  // of a temporary or a permanent table, and sets target_table and the
+  // row_writer that inserts into it.
   void create_table();
   // Under -1: inserts the line's fields as one row; false for a line that
   // -d drops as a repeat of an earlier one, which is not counted as a row.
@@ -83,7 +87,8 @@ class DataImporter {
   void handle_line(const std::string& line);
   void read_files(char** names, int count);
   void read_file(const char* name);
-  const std::string& insert_statement();
+  // Makes row_writer for target_table.
+  void start_rows();
   // Inserts the line's fields as one row.
   void insert_row(const std::string& line);
   void report_repeat(const std::string& line) const;
@@ -92,13 +97,13 @@ class DataImporter {
   // that DROP TABLE and INSERT INTO use.
   std::string target_table;
 
+  // Made by create_table for target_table; every row goes through it.
+  std::unique_ptr<SqlRowWriter> row_writer;
   // Reused from row to row, so that inserting allocates little: the split
-  // of the current line, the statement for the last set of names and the
-  // parameter values.
+  // of the current line and its names and values.
   std::vector<ResultField> line_fields;
-  std::vector<std::string> insert_names;
-  std::string insert_sql;
-  std::vector<std::string> insert_values;
+  std::vector<std::string_view> insert_names;
+  std::vector<std::string_view> insert_values;
 };
 
 #endif  // DOCWEAVE_DATA_IMPORTER_H_
