@@ -7,6 +7,7 @@
 
 #include "conninfo-mask.h"
 #include "connection.h"
+#include "pgsql-copy.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ PGconn* connect_with_timeout(const std::string& params, int timeout) {
 
 }  // namespace
 
+std::string pgsql_failure_text(const std::string& sql, ExecStatusType status,
+                               const char* message) {
+  std::ostringstream text;
+  text << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : " << message;
+  return text.str();
+}
+
 PgSqlDatabase::~PgSqlDatabase() { PQfinish(conn); }
 
 bool PgSqlDatabase::initialize(const std::string& params) {
@@ -70,10 +78,7 @@ bool PgSqlDatabase::execute(const std::string& sql) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
     return true;
   }
-  std::ostringstream message;
-  message << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : "
-          << errmsg();
-  throw std::runtime_error(message.str());
+  throw std::runtime_error(pgsql_failure_text(sql, status, errmsg()));
 }
 
 // The object is in a handle only once its constructor has succeeded; a
@@ -126,6 +131,10 @@ bool PgSqlDatabase::find_table(const std::string& table, bool temporary,
 
 const char* PgSqlDatabase::errmsg() { return PQerrorMessage(conn); }
 
+std::unique_ptr<SqlRowWriter> PgSqlDatabase::row_writer(const std::string& table, bool echo) {
+  return std::unique_ptr<SqlRowWriter>(new PgSqlCopyWriter(conn, table, echo));
+}
+
 PgSqlQuery::PgSqlQuery(PgSqlDatabase* database, const std::string& sql)
     : SqlQueryImpl(sql), database(database), res(nullptr), cur_row(-1) {
   res = PQexec(database->connection(), sql.c_str());
@@ -152,10 +161,7 @@ void PgSqlQuery::check_ran() {
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
   PQclear(res);
   res = nullptr;
-  std::ostringstream message;
-  message << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : "
-          << database->errmsg();
-  throw std::runtime_error(message.str());
+  throw std::runtime_error(pgsql_failure_text(sql, status, database->errmsg()));
 }
 
 void PgSqlQuery::require_tuples() {

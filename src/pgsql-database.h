@@ -17,12 +17,18 @@
 #ifndef DOCWEAVE_PGSQL_DATABASE_H_
 #define DOCWEAVE_PGSQL_DATABASE_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <libpq-fe.h>
 
 #include "sql-database.h"
+
+// "SQL query <sql>\nFailed with <status> : <message>", the form of every
+// failed statement of this back end.
+std::string pgsql_failure_text(const std::string& sql, ExecStatusType status,
+                               const char* message);
 
 class PgSqlDatabase : public SqlDatabase {
  public:
@@ -58,6 +64,8 @@ class PgSqlDatabase : public SqlDatabase {
   // the temporary schema." when a permanent table has no such schema.
   bool find_table(const std::string& table, bool temporary, std::string* qualified) override;
   const char* errmsg() override;
+  // Rows go in through COPY (pgsql-copy.h).
+  std::unique_ptr<SqlRowWriter> row_writer(const std::string& table, bool echo) override;
 
   // The libpq handle; null before initialize(), kept after a failed one.
   PGconn* connection() { return conn; }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "connection.h"
 #include "data-importer.h"
+#include "pgsql-copy.h"
 #include "pgsql-test-server.h"
 #include "scratch-dir.h"
 
@@ -72,6 +74,10 @@ TEST_F(PgSqlImportTest, ErrorHalfWayIsRolledBack) {
         << mode << ": " << error;
     EXPECT_EQ("1,2", scalar("SELECT string_agg(n::text, ',' ORDER BY n) FROM runs")) << mode;
   }
+  // An error outside SQL while a COPY is open cancels the COPY first.
+  EXPECT_EQ("Error reading " + path("missing.log") + ": No such file or directory",
+            run_import({"-A", "-1", "runs", path("old.log"), path("missing.log")}));
+  EXPECT_EQ("1,2", scalar("SELECT string_agg(n::text, ',' ORDER BY n) FROM runs"));
   // A new table made by the failed run is gone again.
   write("bad.log", "RESULT n=1\nRESULT n=x\n");
   EXPECT_NE("", run_import({"-1", "fresh", path("bad.log")}));
@@ -99,6 +105,93 @@ TEST_F(PgSqlImportTest, PermanentImportPassesOverTheTemporarySchema) {
   EXPECT_EQ("No schema for a permanent table: the search path names only the temporary schema.",
             run_import({"runs", path("a.log")}));
   EXPECT_EQ("7", scalar("SELECT string_agg(n::text, ',') FROM pg_temp.runs"));
+}
+
+// Every byte that COPY's text form gives a meaning to arrives as it was
+// written; a value ends at a NUL byte, as a parameter value does.
+TEST_F(PgSqlImportTest, CopyCarriesEverySpecialByte) {
+  const std::vector<std::string> values = {
+      "back\\slash", "tab\there",      "line\nfeed", "carriage\rreturn", "\\N",
+      "\\.",         "",                 "a\\tb",    "end\\",           "\r\n\t\\",
+      "\xc3\xa9 ok", "cut\0here"};
+  db->execute("CREATE TABLE t (i int, v varchar)");
+  {
+    std::unique_ptr<SqlRowWriter> writer = db->row_writer("\"t\"", false);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string index = std::to_string(i);
+      writer->write_row({"i", "v"}, {index, values[i]});
+    }
+    writer->finish();
+  }
+  SqlQueryHandle rows = db->query("SELECT v, v IS NULL FROM t ORDER BY i");
+  for (size_t i = 0; i < values.size(); ++i) {
+    ASSERT_TRUE(rows->step());
+    EXPECT_EQ(std::string(values[i].c_str()), rows->text(0)) << i;
+    EXPECT_EQ("f", rows->text(1)) << i;
+  }
+  EXPECT_FALSE(rows->step());
+
+  std::string text;
+  append_copy_value(std::string_view("a\\b\tc\nd\re\0f", 11), &text);
+  EXPECT_EQ("a\\\\b\\tc\\nd\\re", text);
+}
+
+// A value that the column's type refuses, on the last line, fails the run
+// with the server's message and the CONTEXT line that names the COPY's
+// row; the table keeps its rows, in either mode and whether the error comes
+// at the end or in the middle of a long COPY.
+TEST_F(PgSqlImportTest, RejectedValueFailsWithTheServersContext) {
+  write("old.log", "RESULT n=1\nRESULT n=2\n");
+  ASSERT_EQ("", run_import({"runs", path("old.log")})) << err;
+  write("bad.log", "RESULT n=3\nRESULT n=4\nRESULT n=x\n");
+  for (const char* mode : {"-1", "-A"}) {
+    EXPECT_EQ("SQL query COPY \"public\".\"runs\" (\"n\") FROM STDIN\n"
+              "Failed with PGRES_FATAL_ERROR : ERROR:  invalid input syntax for type bigint: "
+              "\"x\"\nCONTEXT:  COPY runs, line 3, column n: \"x\"\n",
+              run_import({"-A", mode, "runs", path("bad.log")}))
+        << mode;
+    EXPECT_EQ("1,2", scalar("SELECT string_agg(n::text, ',' ORDER BY n) FROM runs")) << mode;
+  }
+  std::string many = "RESULT n=1\nRESULT n=x\n";
+  for (int i = 0; i < 200000; ++i) many += "RESULT n=" + std::to_string(i) + "\n";
+  write("many.log", many);
+  std::string error = run_import({"-A", "-1", "runs", path("many.log")});
+  EXPECT_EQ(0u, error.find("SQL query COPY \"public\".\"runs\" (\"n\") FROM STDIN\n"
+                           "Failed with PGRES_FATAL_ERROR : ERROR:  invalid input syntax for type "
+                           "bigint: \"x\"\nCONTEXT:  COPY runs, line 2, column n: \"x\""))
+      << error;
+  EXPECT_EQ("1,2", scalar("SELECT string_agg(n::text, ',' ORDER BY n) FROM runs"));
+}
+
+// Each run of rows naming the same fields is one COPY, echoed once under
+// -v -v; a row that leaves out a field leaves its column to the default.
+TEST_F(PgSqlImportTest, RowsLeavingOutAFieldKeepTheDefault) {
+  write("a.log", "RESULT n=1 d=5\nRESULT n=2\nRESULT n=3\nRESULT n=4 d=6\n");
+  for (const char* mode : {"-1", "-A"}) {
+    db->execute("DROP TABLE IF EXISTS runs; CREATE TABLE runs (n bigint, d bigint DEFAULT 42)");
+    ASSERT_EQ("", run_import({"-v", "-v", "-A", mode, "runs", path("a.log")})) << err;
+    EXPECT_EQ("5,42,42,6", scalar("SELECT string_agg(d::text, ',' ORDER BY n) FROM runs")) << mode;
+    const std::string both = "COPY \"public\".\"runs\" (\"n\",\"d\") FROM STDIN\n";
+    const std::string one = "COPY \"public\".\"runs\" (\"n\") FROM STDIN\n";
+    size_t first = err.find(both);
+    size_t second = err.find(one);
+    size_t third = err.rfind(both);
+    EXPECT_TRUE(first < second && second < third) << mode << "\n" << err;
+    EXPECT_EQ(std::string::npos, err.find(one, second + 1)) << mode << "\n" << err;
+    EXPECT_EQ(std::string::npos, err.find("INSERT")) << mode;
+  }
+}
+
+// A temporary import streams into this session's own table, across files
+// under -1.
+TEST_F(PgSqlImportTest, TemporaryImportCopiesIntoTheSessionsTable) {
+  write("a.log", "RESULT n=1 s=a\n");
+  write("b.log", "RESULT n=2 s=b\\c\n");
+  for (const char* mode : {"-1", "-d"}) {
+    ASSERT_EQ("", run_import({"-T", mode, "runs", path("a.log"), path("b.log")})) << err;
+    EXPECT_EQ("a,b\\c", scalar("SELECT string_agg(s, ',' ORDER BY n) FROM pg_temp.runs"));
+  }
+  EXPECT_EQ("0", scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"));
 }
 
 }  // namespace
