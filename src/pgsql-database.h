@@ -14,6 +14,7 @@
 //    first NUL byte.
 //  - exist_table() counts tables of that name in every schema, temporary
 //    tables and system catalogs included.
+//  - row_writer() streams rows through COPY (pgsql-copy.h), not INSERT.
 #ifndef DOCWEAVE_PGSQL_DATABASE_H_
 #define DOCWEAVE_PGSQL_DATABASE_H_
 

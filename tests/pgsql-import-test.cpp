@@ -136,6 +136,33 @@ TEST_F(PgSqlImportTest, CopyCarriesEverySpecialByte) {
   EXPECT_EQ("a\\\\b\\tc\\nd\\re", text);
 }
 
+// When libpq stops a COPY because the server has gone, the failure names
+// the COPY and gives the reason that the connection's result holds.
+TEST_F(PgSqlImportTest, CopyCutOffByTheServerFailsWithItsReason) {
+  db->execute("CREATE TABLE t (v varchar)");
+  std::unique_ptr<SqlRowWriter> writer = db->row_writer("\"t\"", false);
+  writer->write_row({"v"}, {"first"});
+  ASSERT_NO_FATAL_FAILURE(pgtest::admin_execute(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + dbname + "'"));
+  const std::string value(1000, 'x');
+  std::string error;
+  // libpq shows the server's parting notice on stderr.
+  ::testing::internal::CaptureStderr();
+  try {
+    for (int i = 0; i < 100000; ++i) writer->write_row({"v"}, {value});
+    writer->finish();
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  ::testing::internal::GetCapturedStderr();
+  const std::string prefix =
+      "SQL query COPY \"t\" (\"v\") FROM STDIN\nFailed with PGRES_FATAL_ERROR : ";
+  EXPECT_EQ(0u, error.find(prefix)) << error;
+  // Not libpq's own "no COPY in progress", which would hide why.
+  EXPECT_EQ(std::string::npos, error.find("COPY in progress")) << error;
+  EXPECT_LT(prefix.size() + 10, error.size()) << error;
+}
+
 // A value that the column's type refuses, on the last line, fails the run
 // with the server's message and the CONTEXT line that names the COPY's
 // row; the table keeps its rows, in either mode and whether the error comes
