@@ -271,7 +271,8 @@ LineBuffer process_stream(const std::string& name, std::istream& in,
   while (std::getline(in, line)) {
     // A binary file would lose its CRLF pairs and more when written back.
     if (line.find('\0') != std::string::npos) {
-      throw std::runtime_error("Error reading " + name + ": not a text document (it holds a NUL byte)");
+      throw std::runtime_error("Error reading " + name +
+                               ": not a text document (it holds a NUL byte)");
     }
     bool ended = !in.eof();
     bool had_cr = !line.empty() && line.back() == '\r';

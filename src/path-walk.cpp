@@ -215,8 +215,10 @@ std::string Walker::follow(int dir, const std::string& dir_text, const std::stri
   } else {
     error = walk(dir, dir_text, text, false, !last, &target);
   }
-  const bool trusted =
-      allowed && (own || (error.empty() && target.fd >= 0 && target.info.st_uid == link_info.st_uid));
+  // The owner of the file a link leads to may have made it.
+  const bool to_owners_file =
+      error.empty() && target.fd >= 0 && target.info.st_uid == link_info.st_uid;
+  const bool trusted = allowed && (own || to_owners_file);
   if (!trusted) {
     if (!(last && !trailing && stop_at_untrusted)) return kUntrustedLinkText;
     Fd dir_copy(fcntl(dir, F_DUPFD_CLOEXEC, 0));
