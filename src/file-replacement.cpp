@@ -9,25 +9,14 @@
 #include <random>
 #include <stdexcept>
 
+#include "path-walk.h"
+
 namespace {
 
 const size_t kBlockSize = 1 << 16;
-const int kMaxLinkHops = 40;
 const char kReplacedText[] = "the document was replaced while it was processed";
 
 std::string error_text(int error) { return std::strerror(error); }
-
-std::string directory_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool same_file(const struct stat& info, const FileIdentity& identity) {
   return info.st_dev == identity.device && info.st_ino == identity.inode;
@@ -76,45 +65,6 @@ int copy_all(int from, int to) {
     if (error != 0) return error;
     offset += n;
   }
-}
-
-// A link planted by someone else must not lead a write to another user's
-// file; the owner of the file it leads to may have made it.
-bool trusted_link(const std::string& link, const struct stat& link_info) {
-  if (link_info.st_uid == geteuid()) return true;
-  struct stat target;
-  return stat(link.c_str(), &target) == 0 && target.st_uid == link_info.st_uid;
-}
-
-int read_link(const std::string& link, std::string* target) {
-  std::vector<char> text(4096);
-  for (;;) {
-    ssize_t n = readlink(link.c_str(), text.data(), text.size());
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) < text.size()) {
-      target->assign(text.data(), static_cast<size_t>(n));
-      return 0;
-    }
-    text.resize(text.size() * 2);
-  }
-}
-
-// Follows the last component of name through symbolic links into *path.
-// With trusted_only it stops at a link that is not trusted, so that the link
-// itself is replaced.  Returns 0 or the error number.
-int resolve_links(const std::string& name, bool trusted_only, std::string* path) {
-  *path = name;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (lstat(path->c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(info.st_mode)) return 0;
-    if (trusted_only && !trusted_link(*path, info)) return 0;
-    std::string target;
-    int error = read_link(*path, &target);
-    if (error != 0) return error;
-    *path = !target.empty() && target[0] == '/' ? target : directory_of(*path) + "/" + target;
-  }
-  return ELOOP;
 }
 
 std::string random_letters() {
@@ -211,9 +161,11 @@ std::string FileReplacement::open(const std::string& name, const ReplaceOptions&
   release();
   name_ = name;
   expected_ = options.expected;
-  std::string path;
-  int error = resolve_links(name, options.trusted_links_only, &path);
-  std::string result = error != 0 ? error_text(error) : open_resolved(path, !options.text_at_commit);
+  WalkedPath walked;
+  std::string result = walk_path(
+      name, options.replace_untrusted_link ? UntrustedLink::kStopAtLast : UntrustedLink::kRefuse,
+      &walked);
+  if (result.empty()) result = open_resolved(walked, !options.text_at_commit);
   if (result.empty()) {
     clear();
   } else {
@@ -222,10 +174,12 @@ std::string FileReplacement::open(const std::string& name, const ReplaceOptions&
   return result;
 }
 
-std::string FileReplacement::open_resolved(const std::string& path, bool staged) {
-  directory_ = directory_of(path);
-  base_ = base_of(path);
-  dir_fd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string FileReplacement::open_resolved(const WalkedPath& walked, bool staged) {
+  directory_ = walked.directory;
+  base_ = walked.base;
+  // Only the kernel could write where such a link leads: no name does.
+  if (walked.kernel_link) return error_text(ENOENT);
+  dir_fd_ = openat(walked.dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) return error_text(errno);
   struct stat info;
   bool exists = fstatat(dir_fd_, base_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;

@@ -52,14 +52,16 @@ struct ReplaceOptions {
   // When set, the file must exist and still be this one (after resolving
   // links); otherwise nothing is written.
   const FileIdentity* expected = nullptr;
-  // Follow a symbolic link only when it belongs to this user or to the owner
-  // of the file it leads to; another link is itself replaced by a regular
-  // file, so that a link planted in a shared directory leads nowhere.
-  bool trusted_links_only = false;
+  // Links are followed only as walk_path() allows (path-walk.h); an
+  // untrusted link makes open() fail, or when this is set and the link is
+  // the last component, is itself replaced by a regular file.
+  bool replace_untrusted_link = false;
   // The whole text comes at once, with commit_text(): in place it then goes
   // straight into the file, without a staging copy.
   bool text_at_commit = false;
 };
+
+class WalkedPath;
 
 class FileReplacement : public std::ostream {
  public:
@@ -70,6 +72,7 @@ class FileReplacement : public std::ostream {
 
   // Prepares to replace the file name leads to.  Returns "" when the stream
   // is ready for the new text, else the error text ("Permission denied";
+  // "a symbolic link of another user, not followed";
   // "the document was replaced while it was processed" when expected does
   // not match); nothing has been changed then.
   std::string open(const std::string& name, const ReplaceOptions& options);
@@ -109,7 +112,7 @@ class FileReplacement : public std::ostream {
     int error_ = 0;
   };
 
-  std::string open_resolved(const std::string& path, bool staged);
+  std::string open_resolved(const WalkedPath& walked, bool staged);
   // Starts the rename way; like is the file to take owner, group and mode
   // from, or null for a new file.  False (errno set) when it cannot.
   bool start_temporary(const struct stat* like);

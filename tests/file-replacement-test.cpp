@@ -84,7 +84,34 @@ TEST_F(FileReplacementTest, FilesThatCannotBeWrittenEitherWay) {
   std::string loop = dir + "/loop";
   ASSERT_EQ(0, symlink("loop", loop.c_str()));
   EXPECT_EQ("Too many levels of symbolic links", out.open(loop, ReplaceOptions()));
+  // A name ending in "/" never names a file, also where none exists yet;
+  // no temporary file is made in the directory.
+  EXPECT_EQ("Is a directory", out.open(dir + "/", ReplaceOptions()));
+  EXPECT_EQ("Is a directory", out.open(dir + "/new/", ReplaceOptions()));
+  EXPECT_EQ("Is a directory", out.open(file + "/", ReplaceOptions()));
   EXPECT_EQ(2, entries_in_dir());
+}
+
+// A link that another user planted is refused, or where the caller asks,
+// replaced by a regular file; what it leads to is never written.
+TEST_F(FileReplacementTest, LinkOfAnotherUserLeadsNowhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link another owner";
+  std::string victim = dir + "/victim.txt";
+  write_file(victim, "victim's\n");
+  ASSERT_EQ(0, symlink(victim.c_str(), file.c_str()));
+  ASSERT_EQ(0, lchown(file.c_str(), 65534, 65534));
+  FileReplacement out;
+  EXPECT_EQ("a symbolic link of another user, not followed", out.open(file, ReplaceOptions()));
+  ReplaceOptions replace;
+  replace.replace_untrusted_link = true;
+  ASSERT_EQ("", out.open(file, replace));
+  out << "new\n";
+  out.commit();
+  EXPECT_EQ("victim's\n", read_file(victim));
+  EXPECT_EQ("new\n", read_file(file));
+  struct stat info;
+  ASSERT_EQ(0, lstat(file.c_str(), &info));
+  EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
 // A special file gets the text as the stream is flushed, as standard output
