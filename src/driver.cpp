@@ -133,6 +133,8 @@ struct OutputTarget {
   std::string name;  // for the message when writing to stream fails
   std::unique_ptr<FileReplacement> file;  // committed after the last document
   std::unique_ptr<std::ostringstream> collected;
+  // The documents' data files, finished and committed before file.
+  std::vector<std::unique_ptr<FileReplacement>> data_files;
 };
 
 void open_target(const std::string& output_name, OutputTarget* target) {
@@ -174,41 +176,65 @@ void commit_then_write(FileReplacement* data_file, const std::function<void()>& 
   }
 }
 
-void process_document(const std::string& name, const OutputTarget& target) {
-  LineBuffer buffer;
-  FileIdentity read;
-  std::unique_ptr<FileReplacement> data_file;
-  {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) throw std::runtime_error("Error reading " + name + ": " + error_text());
-    // The file written back must be the one read, whatever its name leads
-    // to by the time processing ends.
-    if (!identify_descriptor(fileno(file.get()), &read)) {
-      throw std::runtime_error("Error reading " + name + ": " + error_text());
-    }
-    StdioReadBuffer read_buffer(file.get());
-    std::istream input(&read_buffer);
-    buffer = process_stream(name, input, &data_file);
+// The document's bytes exactly as read, and the state of the file they came
+// from: the file written back must be the one read, unchanged, whatever its
+// name leads to by the time processing ends.
+ReadDocument read_document(const std::string& name) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) throw std::runtime_error("Error reading " + name + ": " + error_text());
+  ReadDocument read;
+  if (!identify_descriptor(fileno(file.get()), &read.identity)) {
+    throw std::runtime_error("Error reading " + name + ": " + error_text());
   }
-  commit_then_write(data_file.get(), [&] {
-    if (target.stream != nullptr) {
-      write_out(buffer, *target.stream, target.name);
-    } else {
-      write_back(name, read, buffer);
-    }
-  });
+  std::vector<char> block(1 << 16);
+  size_t n;
+  while ((n = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+    read.bytes.append(block.data(), n);
+  }
+  if (std::ferror(file.get())) throw std::runtime_error("Error reading " + name + ": " + error_text());
+  return read;
 }
 
-void process_stdin(const OutputTarget& target) {
+void process_document(const std::string& name, OutputTarget& target) {
+  const ReadDocument read = read_document(name);
+  std::unique_ptr<FileReplacement> data_file;
+  LineBuffer buffer;
+  {
+    std::istringstream input(read.bytes);
+    buffer = process_stream(name, input, &data_file);
+  }
+  if (target.stream != nullptr) {
+    // Nothing is committed before every document is done.
+    write_out(buffer, *target.stream, target.name);
+    if (data_file) target.data_files.push_back(std::move(data_file));
+    return;
+  }
+  // Checked before the data file is committed, so that a document found
+  // replaced or changed leaves its data file old too.
+  WriteBack back(name, read);
+  commit_then_write(data_file.get(), [&] { back.commit(buffer); });
+}
+
+void process_stdin(OutputTarget& target) {
   std::cerr << "Reading text from stdin ..." << std::endl;
   StdioReadBuffer read_buffer(stdin);
   std::istream input(&read_buffer);
   std::unique_ptr<FileReplacement> data_file;
   LineBuffer buffer = process_stream("stdin", input, &data_file);
-  std::ostream& out = target.stream != nullptr ? *target.stream : std::cout;
-  const std::string out_name = target.stream != nullptr ? target.name : kStandardOutput;
-  commit_then_write(data_file.get(), [&] { write_out(buffer, out, out_name); });
+  if (target.stream != nullptr) {
+    write_out(buffer, *target.stream, target.name);
+    if (data_file) target.data_files.push_back(std::move(data_file));
+    return;
+  }
+  commit_then_write(data_file.get(), [&] { write_out(buffer, std::cout, kStandardOutput); });
+}
+
+// After the last document: the data files, then the -o file, so that the
+// -o file never refers to data files that are not there yet.
+void commit_target(OutputTarget& target) {
+  for (std::unique_ptr<FileReplacement>& data_file : target.data_files) data_file->commit();
+  if (target.file) target.file->commit();
 }
 
 // Closes the connection however the run ends.
@@ -287,7 +313,7 @@ int driver_main(int argc, char** argv) {
   }
 
   // The -o file replaces the old one only once every document is in it.
-  if (target.file) target.file->commit();
+  commit_target(target);
   if (check_output) {
     return matches_expected_file(settings.output_name, target.collected->str(), "file") ? 0 : 1;
   }

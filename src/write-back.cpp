@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 
-void write_back(const std::string& name, const FileIdentity& read, const LineBuffer& buffer) {
-  FileReplacement file;
+WriteBack::WriteBack(const std::string& name, const ReadDocument& read) {
   ReplaceOptions options;
-  options.expected = &read;
+  options.expected = &read.identity;
+  options.old_text = &read.bytes;
   options.text_at_commit = true;
-  std::string error = file.open(name, options);
+  std::string error = file_.open(name, options);
   if (!error.empty()) throw std::runtime_error("Error writing " + name + ": " + error);
-  file.commit_text([&](std::ostream& out) { buffer.write(out); });
+}
+
+void WriteBack::commit(const LineBuffer& buffer) {
+  file_.commit_text([&](std::ostream& out) { buffer.write(out); });
 }

@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,15 @@
 #include "unprivileged.h"
 
 namespace {
+
+// Writes buffer back over name as the driver does, with the bytes read now.
+void write_back(const std::string& name, const FileIdentity& identity, const LineBuffer& buffer) {
+  ReadDocument read;
+  read.identity = identity;
+  if (identity.regular) read.bytes = read_file(name);
+  WriteBack back(name, read);
+  back.commit(buffer);
+}
 
 class WriteBackTest : public ::testing::Test {
  protected:
@@ -295,29 +305,40 @@ TEST_F(WriteBackTest, DocumentWhoseOwnerCannotBeKeptIsWrittenInPlace) {
   EXPECT_EQ(1u, entries_in(shared).size());  // no temporary file, no backup
 }
 
-// An in-place write that fails half-way (a file-size limit between the old
-// and the new size) keeps the backup, which holds the old text.
-TEST_F(WriteBackTest, FailedInPlaceWriteNamesTheBackup) {
-  std::string doc = dir + "/doc.tex";
-  const std::string old_text(500, 'o');
-  write_file(doc, old_text);
-  ASSERT_EQ(0, link(doc.c_str(), (dir + "/other.tex").c_str()));  // so: in place
-  ASSERT_EQ(0, chmod(doc.c_str(), 0640));
-  LineBuffer buffer;
-  buffer.lines.assign(50, std::string(99, 'x'));
+// An ordinary user's document in a directory that user may not write is
+// written in place, here under a file-size limit.  Where the new text needs
+// more room than the limit leaves, nothing is written; where the file is
+// larger than the limit already, the write stops at the limit and the old
+// text is written back.  Either way the document holds its old text, byte
+// for byte.
+TEST_F(WriteBackTest, FailedInPlaceWriteLeavesTheOldText) {
+  open_scratch_to_nobody();
+  struct Case {
+    size_t old_size;
+    size_t new_lines;  // of 99 characters and a line end
+    const char* ending;
+  } cases[] = {
+      {500, 50, ""},
+      {3000, 25, "; its old text was written back"},
+  };
+  for (const Case& c : cases) {
+    std::string locked = dir + "/locked";
+    ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
+    std::string doc = locked + "/doc.tex";
+    std::string old_text;
+    for (size_t i = 0; i < c.old_size; ++i) old_text += i % 50 == 49 ? '\r' : 'o';
+    write_file(doc, old_text);
+    ASSERT_EQ(0, chown(doc.c_str(), kNobody, kNobody));
+    LineBuffer buffer;
+    buffer.lines.assign(c.new_lines, std::string(99, 'x'));
 
-  std::string message = attempt_within(2000, doc, buffer);
+    std::string message = as_nobody([&] { return attempt_within(2000, doc, buffer); });
 
-  std::string backup;
-  for (const std::string& name : entries_in(dir)) {
-    if (name != "doc.tex" && name != "other.tex") backup = dir + "/" + name;
+    EXPECT_EQ("Error writing " + doc + ": File too large" + c.ending, message);
+    EXPECT_EQ(old_text, read_file(doc)) << c.old_size;
+    EXPECT_EQ(1u, entries_in(locked).size()) << c.old_size;
+    ASSERT_EQ(0, std::system(("rm -r '" + locked + "'").c_str()));
   }
-  ASSERT_FALSE(backup.empty()) << message;
-  EXPECT_EQ("Error writing " + doc + ": File too large; its old text is kept in " + backup,
-            message);
-  EXPECT_EQ(old_text, read_file(backup));
-  EXPECT_EQ(0640u, status(backup).st_mode & 07777);
-  EXPECT_EQ(3, entries_in_dir());
 }
 
 }  // namespace
