@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -338,6 +340,102 @@ TEST_F(WriteBackTest, FailedInPlaceWriteLeavesTheOldText) {
     EXPECT_EQ(old_text, read_file(doc)) << c.old_size;
     EXPECT_EQ(1u, entries_in(locked).size()) << c.old_size;
     ASSERT_EQ(0, std::system(("rm -r '" + locked + "'").c_str()));
+  }
+}
+
+// The document is edited in place after it was read: appended to, or
+// overwritten with as many bytes and its modification time set back (only
+// the change time tells).  Found when the write-back starts or just before
+// it commits, by rename or in place: nothing is written.
+TEST_F(WriteBackTest, DocumentChangedWhileProcessedIsNotWritten) {
+  struct Edit {
+    const char* what;
+    bool same_size;
+  } edits[] = {{"appended", false}, {"overwritten, time set back", true}};
+  for (const Edit& edit : edits) {
+    for (bool in_place : {false, true}) {
+      for (bool after_open : {false, true}) {
+        ScratchDir case_dir{"write-back-edit"};
+        std::string doc = case_dir.path + "/doc.tex";
+        write_file(doc, "read\n");
+        if (in_place) {
+          ASSERT_EQ(0, link(doc.c_str(), (doc + ".twin").c_str()));
+        }
+        ReadDocument read;
+        read.identity = identity(doc);
+        read.bytes = read_file(doc);
+        std::string edited = edit.same_size ? "edit\n" : "read\nmore\n";
+        auto change = [&] {
+          write_file(doc, edited);
+          if (edit.same_size) {
+            struct timespec times[2] = {read.identity.modified, read.identity.modified};
+            ASSERT_EQ(0, utimensat(AT_FDCWD, doc.c_str(), times, 0));
+          }
+        };
+        std::string message;
+        try {
+          if (!after_open) change();
+          WriteBack back(doc, read);
+          if (after_open) change();
+          back.commit(new_lines());
+        } catch (const std::runtime_error& e) {
+          message = e.what();
+        }
+        const std::string where = std::string(edit.what) + (in_place ? ", in place" : "") +
+                                  (after_open ? ", after open" : "");
+        EXPECT_EQ("Error writing " + doc + ": the document was changed while it was processed",
+                  message)
+            << where;
+        EXPECT_EQ(edited, read_file(doc)) << where;
+        EXPECT_EQ(in_place ? 2u : 1u, entries_in(case_dir.path).size()) << where;
+      }
+    }
+  }
+}
+
+// Extended attributes survive the rename: a user attribute and a POSIX ACL
+// (user::rw-, user:nobody:r--, group::r--, mask::r--, other::---), without
+// which the mode's group bits would become real group bits.
+TEST_F(WriteBackTest, KeepsExtendedAttributes) {
+  const unsigned char acl[] = {
+      2, 0, 0, 0,                                   // version
+      1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,           // user::rw-
+      2, 0, 4, 0, 0xfe, 0xff, 0, 0,                 // user:65534:r--
+      4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,           // group::r--
+      0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,        // mask::r--
+      0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff,        // other::---
+  };
+  struct Attribute {
+    const char* name;
+    std::string value;
+  } attributes[] = {
+      {"user.docweave-test", "a note"},
+      {"system.posix_acl_access", std::string(reinterpret_cast<const char*>(acl), sizeof acl)},
+  };
+  for (const Attribute& attribute : attributes) {
+    ScratchDir case_dir{"write-back-xattr"};
+    std::string doc = case_dir.path + "/doc.tex";
+    write_file(doc, "old\n");
+    ASSERT_EQ(0, chmod(doc.c_str(), 0640));
+    if (setxattr(doc.c_str(), attribute.name, attribute.value.data(), attribute.value.size(),
+                 0) != 0) {
+      std::cout << "skipped " << attribute.name << ": the file system refuses it ("
+                << std::strerror(errno) << ")\n";
+      continue;
+    }
+    ino_t inode = status(doc).st_ino;
+
+    write_back(doc, identity(doc), new_lines());
+
+    EXPECT_EQ("new\nlines\n", read_file(doc));
+    EXPECT_NE(inode, status(doc).st_ino) << "not replaced by rename";
+    std::vector<char> value(256);
+    ssize_t size = getxattr(doc.c_str(), attribute.name, value.data(), value.size());
+    ASSERT_LE(0, size) << attribute.name << ": " << std::strerror(errno);
+    EXPECT_EQ(attribute.value, std::string(value.data(), static_cast<size_t>(size)))
+        << attribute.name;
+    EXPECT_EQ(0640u, status(doc).st_mode & 07777) << attribute.name;
+    EXPECT_EQ(1u, entries_in(case_dir.path).size());
   }
 }
 
