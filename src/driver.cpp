@@ -210,10 +210,11 @@ void process_document(const std::string& name, OutputTarget& target) {
     if (data_file) target.data_files.push_back(std::move(data_file));
     return;
   }
-  // Checked before the data file is committed, so that a document found
-  // replaced or changed leaves its data file old too.
-  WriteBack back(name, read);
-  commit_then_write(data_file.get(), [&] { back.commit(buffer); });
+  // Checked (and by rename written) before the data file is committed, so
+  // that a document found replaced or changed, or one that cannot be
+  // written for want of room, leaves its data file old too.
+  WriteBack back(name, read, buffer);
+  commit_then_write(data_file.get(), [&] { back.commit(); });
 }
 
 void process_stdin(OutputTarget& target) {

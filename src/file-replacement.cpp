@@ -400,9 +400,16 @@ void FileReplacement::commit_rename() {
   temporary_.clear();
 }
 
+void FileReplacement::write_ahead(const std::function<void(std::ostream&)>& write) {
+  if (way_ != kRename || written_ahead_) return;
+  write(*this);
+  finish();
+  written_ahead_ = true;
+}
+
 void FileReplacement::commit_text(const std::function<void(std::ostream&)>& write) {
   if (way_ != kInPlace || staging_ != nullptr) {
-    write(*this);
+    if (!written_ahead_) write(*this);
     commit();
     return;
   }
@@ -519,5 +526,6 @@ void FileReplacement::release() {
   way_ = kClosed;
   readable_ = false;
   finished_ = false;
+  written_ahead_ = false;
   buffer_.attach(-1, false);
 }

@@ -110,8 +110,12 @@ class FileReplacement : public std::ostream {
   // old text is back, or in "; the file is damaged, its old text is kept in
   // <path>" when it could not be put back.
   void commit();
-  // Writes the whole text with write, then commits it (the way to use with
-  // text_at_commit).
+  // With text_at_commit: writes the whole text with write now and finishes
+  // it, where the way allows (by rename), so that a failure to write it
+  // comes before anything else is committed; elsewhere it does nothing.
+  void write_ahead(const std::function<void(std::ostream&)>& write);
+  // Writes the whole text with write (unless write_ahead() did), then
+  // commits it (the way to use with text_at_commit).
   void commit_text(const std::function<void(std::ostream&)>& write);
 
   // Whether the file is written directly (a special file).
@@ -173,6 +177,7 @@ class FileReplacement : public std::ostream {
   std::string temporary_;  // by rename: the temporary file's name in directory_
   int fd_ = -1;            // temporary, target, or direct descriptor
   bool finished_ = false;  // finish() has been called
+  bool written_ahead_ = false;
   dev_t dir_device_ = 0;   // by rename, after finish(): directory_'s identity,
   ino_t dir_inode_ = 0;    // checked when it is opened again for the rename
   const std::string* old_text_ = nullptr;

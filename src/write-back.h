@@ -22,16 +22,21 @@ struct ReadDocument {
 // throws "Error writing <name>: <error text>" as a std::runtime_error.
 class WriteBack {
  public:
-  // Checks the document and prepares its replacement; throws when the
-  // document was replaced or changed or cannot be written.  read must
+  // Checks the document and prepares its replacement with buffer's lines:
+  // by rename, the new text is written out now.  Throws when the document
+  // was replaced or changed or cannot be written.  read and buffer must
   // outlive the object.
-  WriteBack(const std::string& name, const ReadDocument& read);
+  WriteBack(const std::string& name, const ReadDocument& read, const LineBuffer& buffer);
 
-  // Checks the document again and writes buffer over it.  A failure leaves
-  // the document as it was, except where FileReplacement::commit() says.
-  void commit(const LineBuffer& buffer);
+  // Checks the document again and makes the new text its contents.  A
+  // failure leaves the document as it was, except where
+  // FileReplacement::commit() says.
+  void commit();
 
  private:
+  void write(std::ostream& out) const;
+
+  const LineBuffer& buffer_;
   FileReplacement file_;
 };
 

@@ -31,8 +31,8 @@ void write_back(const std::string& name, const FileIdentity& identity, const Lin
   ReadDocument read;
   read.identity = identity;
   if (identity.regular) read.bytes = read_file(name);
-  WriteBack back(name, read);
-  back.commit(buffer);
+  WriteBack back(name, read, buffer);
+  back.commit();
 }
 
 class WriteBackTest : public ::testing::Test {
@@ -375,9 +375,10 @@ TEST_F(WriteBackTest, DocumentChangedWhileProcessedIsNotWritten) {
         std::string message;
         try {
           if (!after_open) change();
-          WriteBack back(doc, read);
+          LineBuffer buffer = new_lines();
+          WriteBack back(doc, read, buffer);
           if (after_open) change();
-          back.commit(new_lines());
+          back.commit();
         } catch (const std::runtime_error& e) {
           message = e.what();
         }
