@@ -420,8 +420,12 @@ TEST_F(WriteBackTest, KeepsExtendedAttributes) {
     ASSERT_EQ(0, chmod(doc.c_str(), 0640));
     if (setxattr(doc.c_str(), attribute.name, attribute.value.data(), attribute.value.size(),
                  0) != 0) {
-      std::cout << "skipped " << attribute.name << ": the file system refuses it ("
-                << std::strerror(errno) << ")\n";
+      const std::string reason = std::string("the file system of /tmp refuses ") +
+                                 attribute.name + ": " + std::strerror(errno);
+      // Without user attributes there is nothing to test; an ACL alone may
+      // be refused where user attributes are not.
+      if (std::string(attribute.name).compare(0, 5, "user.") == 0) GTEST_SKIP() << reason;
+      std::cout << "skipped: " << reason << "\n";
       continue;
     }
     ino_t inode = status(doc).st_ino;
