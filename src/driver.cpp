@@ -176,6 +176,14 @@ void commit_then_write(FileReplacement* data_file, const std::function<void()>& 
   }
 }
 
+// With -o nothing is committed before every document is done: the text
+// goes to the -o stream now, the data file waits for the end of the run.
+void write_to_target(const LineBuffer& buffer, std::unique_ptr<FileReplacement> data_file,
+                     OutputTarget& target) {
+  write_out(buffer, *target.stream, target.name);
+  if (data_file) target.data_files.push_back(std::move(data_file));
+}
+
 // The document's bytes exactly as read, and the state of the file they came
 // from: the file written back must be the one read, unchanged, whatever its
 // name leads to by the time processing ends.
@@ -192,7 +200,9 @@ ReadDocument read_document(const std::string& name) {
   while ((n = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
     read.bytes.append(block.data(), n);
   }
-  if (std::ferror(file.get())) throw std::runtime_error("Error reading " + name + ": " + error_text());
+  if (std::ferror(file.get())) {
+    throw std::runtime_error("Error reading " + name + ": " + error_text());
+  }
   return read;
 }
 
@@ -204,12 +214,7 @@ void process_document(const std::string& name, OutputTarget& target) {
     std::istringstream input(read.bytes);
     buffer = process_stream(name, input, &data_file);
   }
-  if (target.stream != nullptr) {
-    // Nothing is committed before every document is done.
-    write_out(buffer, *target.stream, target.name);
-    if (data_file) target.data_files.push_back(std::move(data_file));
-    return;
-  }
+  if (target.stream != nullptr) return write_to_target(buffer, std::move(data_file), target);
   // Checked (and by rename written) before the data file is committed, so
   // that a document found replaced or changed, or one that cannot be
   // written for want of room, leaves its data file old too.
@@ -223,11 +228,7 @@ void process_stdin(OutputTarget& target) {
   std::istream input(&read_buffer);
   std::unique_ptr<FileReplacement> data_file;
   LineBuffer buffer = process_stream("stdin", input, &data_file);
-  if (target.stream != nullptr) {
-    write_out(buffer, *target.stream, target.name);
-    if (data_file) target.data_files.push_back(std::move(data_file));
-    return;
-  }
+  if (target.stream != nullptr) return write_to_target(buffer, std::move(data_file), target);
   commit_then_write(data_file.get(), [&] { write_out(buffer, std::cout, kStandardOutput); });
 }
 

@@ -50,6 +50,12 @@ FileIdentity identity_of(const struct stat& info) {
   return identity;
 }
 
+// Whether fd is open on the file that info describes.
+bool descriptor_is(int fd, const struct stat& info) {
+  struct stat opened;
+  return fstat(fd, &opened) == 0 && identity_of(opened) == identity_of(info);
+}
+
 bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -271,10 +277,7 @@ std::string FileReplacement::open_resolved(const std::string& path, bool staged)
   if (!S_ISREG(info.st_mode)) {
     fd_ = openat(dir_fd_, base_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return error_text(errno);
-    struct stat opened;
-    if (expected_ != nullptr && (fstat(fd_, &opened) != 0 || !(identity_of(opened) == *expected_))) {
-      return kReplacedText;
-    }
+    if (expected_ != nullptr && !descriptor_is(fd_, info)) return kReplacedText;
     way_ = kDirect;
     buffer_.attach(fd_, true);
     return "";
