@@ -165,8 +165,8 @@ int take_over(int fd, const struct stat& like) {
   return fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-// A temporary file refused for want of a right (not of room) leaves the
-// in-place way, which needs only the right to write the file itself.
+// A temporary file refused for want of a right (not of room) leaves only
+// the in-place way, which needs no more than the right to write the file.
 bool refused_by_permission(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
 }
