@@ -130,6 +130,8 @@ struct OutputTarget {
   std::unique_ptr<FileReplacement> file;  // committed after the last document
   std::unique_ptr<DescriptorStream> descriptor;
   std::unique_ptr<std::ostringstream> collected;
+  // The documents' data files, finished and committed before file.
+  std::vector<std::unique_ptr<FileReplacement>> data_files;
 };
 
 // An -o name such as /dev/fd/3 must name the caller's descriptor: taken
@@ -204,39 +206,65 @@ std::FILE* open_document(const std::string& name) {
   return file;
 }
 
-void process_document(const std::string& name, const OutputTarget& target) {
-  LineBuffer buffer;
-  FileIdentity read;
-  std::unique_ptr<FileReplacement> data_file;
-  {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_document(name), &std::fclose);
-    // The file written back must be the one read, whatever its name leads
-    // to by the time processing ends.
-    if (!identify_descriptor(fileno(file.get()), &read)) {
-      throw std::runtime_error("Error reading " + name + ": " + error_text());
-    }
-    StdioReadBuffer read_buffer(file.get());
-    std::istream input(&read_buffer);
-    buffer = process_stream(name, input, &data_file);
-  }
-  commit_then_write(data_file.get(), [&] {
-    if (target.stream != nullptr) {
-      write_out(buffer, *target.stream, target.name);
-    } else {
-      write_back(name, read, buffer);
-    }
-  });
+// With -o nothing is committed before every document is done: the text
+// goes to the -o stream now, the data file waits for the end of the run.
+void write_to_target(const LineBuffer& buffer, std::unique_ptr<FileReplacement> data_file,
+                     OutputTarget& target) {
+  write_out(buffer, *target.stream, target.name);
+  if (data_file) target.data_files.push_back(std::move(data_file));
 }
 
-void process_stdin(const OutputTarget& target) {
+// The document's bytes exactly as read, and the state of the file they came
+// from: the file written back must be the one read, unchanged, whatever its
+// name leads to by the time processing ends.
+ReadDocument read_document(const std::string& name) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_document(name), &std::fclose);
+  ReadDocument read;
+  if (!identify_descriptor(fileno(file.get()), &read.identity)) {
+    throw std::runtime_error("Error reading " + name + ": " + error_text());
+  }
+  std::vector<char> block(1 << 16);
+  size_t n;
+  while ((n = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+    read.bytes.append(block.data(), n);
+  }
+  if (std::ferror(file.get())) {
+    throw std::runtime_error("Error reading " + name + ": " + error_text());
+  }
+  return read;
+}
+
+void process_document(const std::string& name, OutputTarget& target) {
+  const ReadDocument read = read_document(name);
+  std::unique_ptr<FileReplacement> data_file;
+  LineBuffer buffer;
+  {
+    std::istringstream input(read.bytes);
+    buffer = process_stream(name, input, &data_file);
+  }
+  if (target.stream != nullptr) return write_to_target(buffer, std::move(data_file), target);
+  // Checked (and by rename written) before the data file is committed, so
+  // that a document found replaced or changed, or one that cannot be
+  // written for want of room, leaves its data file old too.
+  WriteBack back(name, read, buffer);
+  commit_then_write(data_file.get(), [&] { back.commit(); });
+}
+
+void process_stdin(OutputTarget& target) {
   std::cerr << "Reading text from stdin ..." << std::endl;
   StdioReadBuffer read_buffer(stdin);
   std::istream input(&read_buffer);
   std::unique_ptr<FileReplacement> data_file;
   LineBuffer buffer = process_stream("stdin", input, &data_file);
-  std::ostream& out = target.stream != nullptr ? *target.stream : std::cout;
-  const std::string out_name = target.stream != nullptr ? target.name : kStandardOutput;
-  commit_then_write(data_file.get(), [&] { write_out(buffer, out, out_name); });
+  if (target.stream != nullptr) return write_to_target(buffer, std::move(data_file), target);
+  commit_then_write(data_file.get(), [&] { write_out(buffer, std::cout, kStandardOutput); });
+}
+
+// After the last document: the data files, then the -o file, so that the
+// -o file never refers to data files that are not there yet.
+void commit_target(OutputTarget& target) {
+  for (std::unique_ptr<FileReplacement>& data_file : target.data_files) data_file->commit();
+  if (target.file) target.file->commit();
 }
 
 // An -o file that is also a document would be emptied before the document
@@ -331,7 +359,7 @@ int driver_main(int argc, char** argv) {
   }
 
   // The -o file replaces the old one only once every document is in it.
-  if (target.file) target.file->commit();
+  commit_target(target);
   if (check_output) {
     return matches_expected_file(settings.output_name, target.collected->str(), "file") ? 0 : 1;
   }

@@ -52,6 +52,9 @@ void GnuplotProcessor::open_data_file() {
 
 void GnuplotProcessor::finish_data_file(std::unique_ptr<FileReplacement>* pending) {
   std::unique_ptr<FileReplacement> file(static_cast<FileReplacement*>(data_stream.release()));
+  // Written, synced and closed now: a run of many scripts keeps no
+  // descriptor open for each data file that waits for its commit.
+  file->finish();
   if (pending != nullptr) {
     *pending = std::move(file);
   } else {

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "scratch-dir.h"
 #include "scratch-files.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -134,6 +138,36 @@ TEST_F(FileReplacementTest, FifoGetsEveryFlushAtOnce) {
   struct stat info;
   ASSERT_EQ(0, lstat(file.c_str(), &info));
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A file written in place without its old text at hand (here: another
+// user's, in a directory that user may not write, under a file-size limit
+// below its size) is read first, so that a write stopped at the limit puts
+// its old text back.
+TEST_F(FileReplacementTest, FailedInPlaceWriteOfAnOutputFileWritesTheOldTextBack) {
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  const std::string old_text(3000, 'o');
+  write_file(file, old_text);
+  ASSERT_EQ(0, chown(file.c_str(), kNobody, kNobody));
+  std::string message = as_nobody([&] {
+    FileReplacement out;
+    ReplaceOptions options;
+    options.text_at_commit = true;
+    std::string error = out.open(file, options);
+    if (!error.empty()) return error;
+    struct rlimit small = {2000, RLIM_INFINITY};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string("setrlimit failed");
+    try {
+      out.commit_text([](std::ostream& text) { text << std::string(2500, 'n'); });
+      return std::string("committed");
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ("Error writing " + file + ": File too large; its old text was written back", message);
+  EXPECT_EQ(old_text, read_file(file));
+  EXPECT_EQ(1, entries_in_dir());
 }
 
 }  // namespace
