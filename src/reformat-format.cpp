@@ -200,6 +200,27 @@ std::string latex_escape_text(const std::string& text) {
   return result;
 }
 
+std::string latex_literal_text(const std::string& text) {
+  // A backslash before these three would make a line break (which ends a
+  // tabular row early) or an accent on the next character.
+  static const std::string kBackslashed = "#$%&_{}";
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\') {
+      result += "\\textbackslash{}";
+    } else if (c == '^') {
+      result += "\\textasciicircum{}";
+    } else if (c == '~') {
+      result += "\\textasciitilde{}";
+    } else {
+      if (kBackslashed.find(c) != std::string::npos) result += '\\';
+      result += c;
+    }
+  }
+  return result;
+}
+
 void TableFormat::collect_extremes(const SqlQueryHandle& result) {
   // Records without a highlight gather nothing; skip the scan entirely.
   if (!top_level.has_highlight() && !any_highlight(rows) && !any_highlight(columns)) return;
@@ -228,7 +249,7 @@ std::string TableFormat::format_cell(unsigned row, unsigned col, const std::stri
   double value = 0;
   bool numeric = read_numeric(text, value);
   RowColumnFormat format = effective_format(*this, row, col);
-  if (!numeric) return framed(format, format.escape ? latex_escape_text(text) : text);
+  if (!numeric) return framed(format, format.escape ? latex_literal_text(text) : text);
 
   int default_precision = apply_rounding(format, value);
   std::string result = text;
