@@ -1,40 +1,52 @@
 #include "line-set.h"
 
-#include <functional>
 #include <string_view>
+#include <utility>
 
-LineSet::LineSet(const std::vector<std::string>* lines) : lines_(lines) {}
+namespace {
 
-bool LineSet::add(size_t i) {
-  if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-  const std::string& line = (*lines_)[i];
-  const size_t hash = std::hash<std::string_view>()(line);
-  const size_t mask = slots_.size() - 1;
+uint32_t default_hash(std::string_view line) {
+  const uint64_t hash = std::hash<std::string_view>()(line);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+LineSet::LineSet(SameLine same_line) : same_line_(std::move(same_line)), hash_(default_hash) {}
+
+bool LineSet::add(std::string_view line, uint64_t location) {
+  if ((count_ + 1) * 4 > locations_.size() * 3) grow();
+  const uint32_t hash = hash_(line);
+  const size_t mask = locations_.size() - 1;
   for (size_t s = hash & mask;; s = (s + 1) & mask) {
-    Slot& slot = slots_[s];
-    if (slot.position == kEmpty) {
-      slot.hash = hash;
-      slot.position = i;
+    if (locations_[s] == kEmpty) {
+      hashes_[s] = hash;
+      locations_[s] = location;
       ++count_;
       return true;
     }
-    if (slot.hash == hash && (*lines_)[slot.position] == line) return false;
+    if (hashes_[s] == hash && same_line_(locations_[s], line)) return false;
   }
 }
 
 void LineSet::clear() {
-  std::vector<Slot>().swap(slots_);
+  std::vector<uint32_t>().swap(hashes_);
+  std::vector<uint64_t>().swap(locations_);
   count_ = 0;
 }
 
 void LineSet::grow() {
-  std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
-  old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.position == kEmpty) continue;
-    size_t s = slot.hash & mask;
-    while (slots_[s].position != kEmpty) s = (s + 1) & mask;
-    slots_[s] = slot;
+  const size_t size = locations_.empty() ? 16 : locations_.size() * 2;
+  std::vector<uint32_t> old_hashes = std::move(hashes_);
+  std::vector<uint64_t> old_locations = std::move(locations_);
+  hashes_.assign(size, 0);
+  locations_.assign(size, kEmpty);
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < old_locations.size(); ++i) {
+    if (old_locations[i] == kEmpty) continue;
+    size_t s = old_hashes[i] & mask;
+    while (locations_[s] != kEmpty) s = (s + 1) & mask;
+    hashes_[s] = old_hashes[i];
+    locations_[s] = old_locations[i];
   }
 }

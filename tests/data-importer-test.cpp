@@ -1,10 +1,14 @@
 #include "data-importer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -409,6 +413,67 @@ TEST_F(DataImporterTest, FailingStatementPassesThroughWithoutCommit) {
   EXPECT_EQ((std::vector<std::string>{"BEGIN", "CREATE TABLE \"t\" (\"a\" BIGINT)"}),
             statements());
   EXPECT_EQ(std::string::npos, err.find("Imported in total"));
+}
+
+// The default mode reads every file twice: for the types, then for the
+// rows.  A file that is not the same between the two (the CREATE TABLE
+// runs between them) fails the run before a row of it is inserted.
+TEST_F(DataImporterTest, FileChangedBetweenThePassesFailsTheRun) {
+  const std::string log = "RESULT a=1\nRESULT a=2\n";
+  const struct {
+    const char* change;
+    std::function<void(const std::string&)> apply;
+  } cases[] = {
+      {"appended", [](const std::string& name) { std::ofstream(name, std::ios::app) << "RESULT a=x\n"; }},
+      {"same size, new modification time",
+       [](const std::string& name) {
+         std::ofstream(name, std::ios::binary) << "RESULT a=7\nRESULT a=8\n";
+         struct stat info;
+         ASSERT_EQ(0, stat(name.c_str(), &info));
+         struct timespec times[2] = {info.st_atim, info.st_mtim};
+         times[1].tv_sec += 10;
+         ASSERT_EQ(0, utimensat(AT_FDCWD, name.c_str(), times, 0));
+       }},
+      {"only the change time",
+       [](const std::string& name) {
+         struct stat before, after;
+         ASSERT_EQ(0, stat(name.c_str(), &before));
+         // The kernel's clock for file times is coarse: change the mode
+         // until the change time moves.
+         for (int tries = 0; tries < 200; ++tries) {
+           ASSERT_EQ(0, chmod(name.c_str(), 0600));
+           ASSERT_EQ(0, chmod(name.c_str(), before.st_mode & 07777));
+           ASSERT_EQ(0, stat(name.c_str(), &after));
+           if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+               after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+             break;
+           }
+           usleep(5000);
+         }
+         ASSERT_EQ(before.st_size, after.st_size);
+       }},
+      {"replaced by a copy",
+       [](const std::string& name) {
+         std::ofstream(name + ".new", std::ios::binary) << "RESULT a=1\nRESULT a=2\n";
+         ASSERT_EQ(0, rename((name + ".new").c_str(), name.c_str()));
+       }},
+      {"removed", [](const std::string& name) { ASSERT_EQ(0, unlink(name.c_str())); }},
+  };
+  for (const auto& c : cases) {
+    write("a.log", log);
+    write("b.log", log);
+    database.log.clear();
+    const std::string changed = path("b.log");
+    database.before_statement = [&](const std::string& sql) {
+      if (sql.rfind("CREATE TABLE", 0) == 0) c.apply(changed);
+    };
+    EXPECT_EQ("Error reading " + changed + ": the file was changed while it was imported",
+              run_failure({"t", path("a.log"), changed}))
+        << c.change;
+    const std::vector<std::string> run = statements();
+    EXPECT_EQ(0, std::count(run.begin(), run.end(), "COMMIT")) << c.change;
+  }
+  database.before_statement = nullptr;
 }
 
 TEST_F(DataImporterTest, ConnectionOfTheCallerWinsOverDashD) {
