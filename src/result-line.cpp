@@ -25,7 +25,12 @@ class UsedNames {
   bool contains(std::string_view name, size_t given) const {
     if (indexed_) return names_.count(name) != 0;
     for (size_t i = 0; i < given; ++i) {
-      if (fields_[i].name() == name) return true;
+      // Most names of a line differ in length or first byte: telling
+      // those apart first spares a full comparison per pair.
+      const std::string_view other = fields_[i].name();
+      if (other.size() == name.size() && (name.empty() || other[0] == name[0]) && other == name) {
+        return true;
+      }
     }
     return false;
   }
