@@ -53,13 +53,16 @@ class DataImporterTest : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << text;
   }
 
-  // Runs "import <args>" and keeps its standard error in `err`.
-  int run_import(const std::vector<std::string>& args, bool temporary = false) {
+  // Runs "import <args>" and keeps its standard error in `err`; prepare
+  // may set the importer up first.
+  int run_import(const std::vector<std::string>& args, bool temporary = false,
+                 const std::function<void(DataImporter*)>& prepare = nullptr) {
     std::vector<std::string> storage = {"import"};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : storage) argv.push_back(&arg[0]);
     DataImporter importer(temporary);
+    if (prepare) prepare(&importer);
     testing::internal::CaptureStderr();
     int result = -1;
     try {
@@ -474,6 +477,51 @@ TEST_F(DataImporterTest, FileChangedBetweenThePassesFailsTheRun) {
     EXPECT_EQ(0, std::count(run.begin(), run.end(), "COMMIT")) << c.change;
   }
   database.before_statement = nullptr;
+}
+
+// A pipe holding text, as a file name (/dev/fd/N); closed by the test.
+int pipe_holding(const std::string& text, std::string* name) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  if (write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+  close(ends[1]);
+  *name = "/dev/fd/" + std::to_string(ends[0]);
+  return ends[0];
+}
+
+uint32_t same_hash(std::string_view) { return 1; }
+
+// -d compares lines by their text where it was read (a file, or the copy
+// of a pipe) whenever hashes agree; with every hash equal, only the texts
+// tell the lines apart.  A line's "\r" before its end is not part of it;
+// a second one is.
+TEST_F(DataImporterTest, RepeatsAreFoundByTheirTextWhenAllHashesCollide) {
+  write("a.log", "RESULT a=1\nRESULT a=1\r\nRESULT a=1\r\r\nRESULT a=2\n");
+  write("b.log", "RESULT a=3\nRESULT a=4\nRESULT a=4");
+  const std::string into = "INSERT INTO \"t\" (\"a\") VALUES ($1) <- ";
+  const std::vector<std::string> inserted = {into + "1", into + "1\r", into + "2", into + "3",
+                                             into + "4"};
+  for (bool first_line_types : {false, true}) {
+    for (bool collide : {false, true}) {
+      std::string piped;
+      const int fd = pipe_holding("RESULT a=2\nRESULT a=3\nRESULT a=1\r\r\n", &piped);
+      ASSERT_GE(fd, 0);
+      database.log.clear();
+      std::vector<std::string> args = {"-d", "t", path("a.log"), piped, path("b.log")};
+      if (first_line_types) args.insert(args.begin(), "-1");
+      EXPECT_EQ(0, run_import(args, false, [&](DataImporter* importer) {
+        if (collide) importer->seen_lines.set_hash(same_hash);
+      }));
+      close(fd);
+      std::vector<std::string> inserts;
+      for (const std::string& statement : statements()) {
+        if (statement.rfind("INSERT", 0) == 0) inserts.push_back(statement);
+      }
+      EXPECT_EQ(inserted, inserts) << first_line_types << collide;
+      EXPECT_NE(std::string::npos,
+                err.find("Imported in total 5 rows of data containing 1 fields each.\n"));
+    }
+  }
 }
 
 TEST_F(DataImporterTest, ConnectionOfTheCallerWinsOverDashD) {
