@@ -51,13 +51,15 @@ ImportInputs::~ImportInputs() {
 }
 
 int ImportInputs::open_file(const std::string& name) {
+  // A directory opens on POSIX but cannot be read as text, so it fails
+  // here as it would on a platform that refuses to open it, also when it
+  // may not be read.
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
   const int fd = open_for_reading(name);
   if (fd < 0) return errno;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    // A directory opens on POSIX but cannot be read as text, so it fails
-    // here as it would on a platform that refuses to open it.
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0) {
     close(fd);
     return error;
   }
