@@ -5,9 +5,10 @@
 // asked of a comparison that reads the text at that location.
 //
 // One flat table (open addressing, linear probing) of 12 bytes a slot, at
-// most 3/4 of them in use and, but right after clear(), at least 3/8: at
-// most 32 bytes per distinct line, no allocation per line, and a look-up
-// reads a stored text only when the hashes agree.
+// most 3/4 of them in use and, once it has grown, at least 3/8: at most 32
+// bytes per distinct line, no allocation per line, and a look-up reads a
+// stored text only when the hashes agree.  The table doubles in place
+// (its pages are remapped, not copied), so growing needs no second table.
 #ifndef DOCWEAVE_LINE_SET_H_
 #define DOCWEAVE_LINE_SET_H_
 
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <vector>
 
 class LineSet {
  public:
@@ -24,9 +24,13 @@ class LineSet {
   using Hash = uint32_t (*)(std::string_view line);
 
   explicit LineSet(SameLine same_line);
+  ~LineSet();
+  LineSet(const LineSet&) = delete;
+  LineSet& operator=(const LineSet&) = delete;
 
   // Adds line, seen at location; false, adding nothing, when an equal
-  // line was added before.  Locations are below 2^64 - 1.
+  // line was added before.  Locations are below 2^63 - 1.  Throws
+  // std::bad_alloc when the table cannot grow.
   bool add(std::string_view line, uint64_t location);
 
   // Forgets every line added and gives back the set's memory.
@@ -36,12 +40,12 @@ class LineSet {
   void set_hash(Hash hash) { hash_ = hash; }
 
   // The bytes the table holds now.
-  size_t memory_bytes() const {
-    return hashes_.capacity() * sizeof(uint32_t) + locations_.capacity() * sizeof(uint64_t);
-  }
+  size_t memory_bytes() const { return size_ * (sizeof(uint32_t) + sizeof(uint64_t)); }
 
  private:
   static constexpr uint64_t kEmpty = ~uint64_t(0);
+  // Marks a line already placed while the table grows.
+  static constexpr uint64_t kPlaced = uint64_t(1) << 63;
 
   // Doubles the table (at least 16 slots) and places every line anew.
   void grow();
@@ -49,9 +53,10 @@ class LineSet {
   SameLine same_line_;
   Hash hash_;
   // Slot i holds a line when locations_[i] is not kEmpty; a power of two
-  // of slots.
-  std::vector<uint32_t> hashes_;
-  std::vector<uint64_t> locations_;
+  // of slots, size_ of them.
+  uint32_t* hashes_ = nullptr;
+  uint64_t* locations_ = nullptr;
+  size_t size_ = 0;
   size_t count_ = 0;
 };
 
