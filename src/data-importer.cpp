@@ -127,8 +127,8 @@ int DataImporter::run(int argc, char** argv) {
 }
 
 void DataImporter::import_inputs(char** names, int count) {
-  // Read twice, every input must be found again; -d compares lines with
-  // earlier ones by their text where they were read.
+  // Without -1 every input is read a second time for its rows; -d finds
+  // an earlier line's text where that line was read.
   inputs.reset(new ImportInputs(!first_line_types, drop_duplicates));
   try {
     if (count == 0) {
