@@ -42,8 +42,10 @@ bool SQLiteDatabase::initialize(const std::string& params) {
   std::cerr << "Connecting to SQLite3 database \"" << params << "\"."
             << std::endl;
   // Without the create flag a mistyped file name fails instead of leaving
-  // an empty database behind.
-  if (sqlite3_open_v2(params.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+  // an empty database behind.  The program uses a connection from one
+  // thread only, so the connection's own locking (taken on every bind and
+  // step) is left out.
+  if (sqlite3_open_v2(params.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
       SQLITE_OK) {
     // Registered after the open so that ours replace any built-in function
     // of the same name.
