@@ -2,91 +2,119 @@
 # Times `docweave import` of N RESULT lines with 6 mixed fields (integers,
 # reals, short texts) into an SQLite database file against sqlite3's own
 # .import of the same rows as CSV into a file (a table of the same column
-# types, created beforehand), and prints both times, their ratio and
-# docweave's peak memory against the size of its input.  Then the same
-# for `docweave import -d` against the import without -d: the lines are
-# all distinct, so both insert the same rows and -d costs only its test.
+# types, created beforehand), in paired runs: the two take turns, and the
+# ratio is taken pair by pair, so that a machine whose speed drifts still
+# gives a fair ratio; the median of the pairs counts.  Compared:
+#   - the default mode (two reads) against .import,
+#   - -1 (one read) against .import,
+#   - -d against the import without it (all lines distinct: the same rows,
+#     so -d costs only its test),
+# and the default mode's peak memory at N and at 3 N lines.
 #
-# usage: bench/import.sh [docweave] [N] [runs]
+# usage: bench/import.sh [docweave] [N] [pairs]
 #   docweave: the release binary (default build/release/docweave)
 #   N: number of lines (default 1000000)
-#   runs: how often each import runs; the best time counts (default 3)
-# Bar: time ratio at most 1.5, peak memory under 3 times the input size;
-# -d within 1.25 times the import without it, its peak memory at most 3
-# times the input size.
+#   pairs: paired runs of each comparison (default 5)
+# Bar: default/.import at most 1.00, -1/.import at most 0.85, -d/without
+# at most 1.25; peak memory under 48 MiB at N and at 3 N lines, growing
+# less than 1.25 times between them.
 set -eu
 . "$(dirname "$0")/common.sh"
 bin=${1:-build/release/docweave}
 lines=${2:-1000000}
-runs=${3:-3}
+pairs=${3:-5}
 require_executable "$bin"
 require_sqlite3_and_time
 bin=$(absolute_path "$bin")
 make_scratch_dir
 cd "$work"
 
-# The same rows twice: as RESULT lines and as CSV.
-awk -v n="$lines" 'BEGIN {
-  split("alpha beta gamma delta epsilon zeta eta theta", word, " ")
-  split("node1 node2 node3 node4", host, " ")
-  for (i = 1; i <= n; i++) {
-    run = i % 97; t = (i * 7919 % 100000) / 1000.0; rate = i * 0.125
-    w = word[i % 8 + 1]; h = host[i % 4 + 1]
-    printf "RESULT id=%d run=%d time=%.3f rate=%.3f name=%s host=%s\n", i, run, t, rate, w, h > "data.log"
-    printf "%d,%d,%.3f,%.3f,%s,%s\n", i, run, t, rate, w, h > "data.csv"
-  }
-}'
+# $1 lines as RESULT lines ($2.log) and as CSV ($2.csv).
+make_data() {
+  awk -v n="$1" -v logfile="$2.log" -v csv="$2.csv" 'BEGIN {
+    split("alpha beta gamma delta epsilon zeta eta theta", word, " ")
+    split("node1 node2 node3 node4", host, " ")
+    for (i = 1; i <= n; i++) {
+      run = i % 97; t = (i * 7919 % 100000) / 1000.0; rate = i * 0.125
+      w = word[i % 8 + 1]; h = host[i % 4 + 1]
+      printf "RESULT id=%d run=%d time=%.3f rate=%.3f name=%s host=%s\n", i, run, t, rate, w, h > logfile
+      printf "%d,%d,%.3f,%.3f,%s,%s\n", i, run, t, rate, w, h > csv
+    }
+  }'
+}
+make_data "$lines" small
+make_data $((lines * 3)) large
 schema='CREATE TABLE "t" ("id" BIGINT, "run" BIGINT, "time" DOUBLE PRECISION, "rate" DOUBLE PRECISION, "name" VARCHAR, "host" VARCHAR)'
 
-# Runs "$@" and prints its wall-clock seconds and peak resident kilobytes.
+# Runs "$@" and sets seconds and kib to its wall-clock time and peak
+# resident memory.
 measure() {
   /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null 2>run.err ||
     { echo "failed: $*" >&2; cat run.err >&2; exit 1; }
-  cat time.out
+  read -r seconds kib < time.out
 }
 
-# Keeps the smaller of the time in variable $1 and $2.
-keep_best() {
-  if [ -z "${!1}" ] || [ "$(echo "$2 < ${!1}" | bc -l)" = 1 ]; then printf -v "$1" '%s' "$2"; fi
+# One run of each kind into a fresh database file: $1 is the data set,
+# docweave's options follow.
+run_docweave() {
+  local data=$1; shift
+  rm -f dw.db && : > dw.db
+  measure "$bin" import -D sqlite:dw.db "$@" t "$data.log"
+  rows=$(sqlite3 dw.db 'SELECT count(*) FROM t')
+}
+run_sqlite() {
+  rm -f sq.db && sqlite3 sq.db "$schema"
+  measure sqlite3 sq.db -cmd '.mode csv' ".import $1.csv t"
+  rows=$(sqlite3 sq.db 'SELECT count(*) FROM t')
 }
 
-best_docweave="" best_dedup="" best_sqlite="" peak=0 peak_dedup=0
-for _ in $(seq "$runs"); do
-  rm -f dw.db dd.db sq.db
-  : > dw.db
-  read -r t m < <(measure "$bin" import -D sqlite:dw.db t data.log)
-  [ "$m" -gt "$peak" ] && peak=$m
-  keep_best best_docweave "$t"
+# The median of the numbers on standard input.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
-  : > dd.db
-  read -r t m < <(measure "$bin" import -d -D sqlite:dd.db t data.log)
-  [ "$m" -gt "$peak_dedup" ] && peak_dedup=$m
-  keep_best best_dedup "$t"
+# Pairs run "$1" and run "$2" (each a command line of the functions above)
+# in turn and sets ratio (the median of the pairs' time ratios), a_seconds
+# and b_seconds (their medians) and a_peak (the largest peak of the first).
+compare() {
+  local ratios="" as="" bs="" a_time
+  a_peak=0
+  for _ in $(seq "$pairs"); do
+    $1; a_time=$seconds; [ "$kib" -gt "$a_peak" ] && a_peak=$kib
+    [ "$rows" = "$want_rows" ] || { echo "$1: $rows rows, wanted $want_rows" >&2; exit 1; }
+    $2
+    [ "$rows" = "$want_rows" ] || { echo "$2: $rows rows, wanted $want_rows" >&2; exit 1; }
+    ratios+="$(echo "$a_time / $seconds" | bc -l)"$'\n'
+    as+="$a_time"$'\n'; bs+="$seconds"$'\n'
+  done
+  ratio=$(printf '%s' "$ratios" | median)
+  a_seconds=$(printf '%s' "$as" | median)
+  b_seconds=$(printf '%s' "$bs" | median)
+}
 
-  sqlite3 sq.db "$schema"
-  read -r t _ < <(measure sqlite3 sq.db -cmd '.mode csv' '.import data.csv t')
-  keep_best best_sqlite "$t"
+want_rows=$lines
+printf 'import of %d lines, %d paired runs each (medians)\n\n' "$lines" "$pairs"
+printf '%-34s %9s %9s %9s %s\n' "comparison" "A s" "B s" "A/B" "bar"
+compare "run_docweave small" "run_sqlite small"
+default_peak=$a_peak
+printf '%-34s %9.2f %9.2f %9.2f %s\n' "default / sqlite3 .import" "$a_seconds" "$b_seconds" "$ratio" "at most 1.00"
+compare "run_docweave small -1" "run_sqlite small"
+printf '%-34s %9.2f %9.2f %9.2f %s\n' "-1 / sqlite3 .import" "$a_seconds" "$b_seconds" "$ratio" "at most 0.85"
+compare "run_docweave small -d" "run_docweave small"
+dedup_peak=$a_peak
+printf '%-34s %9.2f %9.2f %9.2f %s\n' "-d / without -d" "$a_seconds" "$b_seconds" "$ratio" "at most 1.25"
+
+# The peak at 3 N lines: memory needs no pairing, a few runs suffice.
+want_rows=$((lines * 3))
+large_peak=0
+for _ in 1 2; do
+  run_docweave large
+  [ "$rows" = "$want_rows" ] || { echo "3 N lines: $rows rows, wanted $want_rows" >&2; exit 1; }
+  [ "$kib" -gt "$large_peak" ] && large_peak=$kib
 done
-
-rows_dw=$(sqlite3 dw.db 'SELECT count(*) FROM t')
-rows_dd=$(sqlite3 dd.db 'SELECT count(*) FROM t')
-rows_sq=$(sqlite3 sq.db 'SELECT count(*) FROM t')
-[ "$rows_dw" = "$lines" ] && [ "$rows_dd" = "$lines" ] && [ "$rows_sq" = "$lines" ] ||
-  { echo "row counts differ: docweave $rows_dw, with -d $rows_dd, sqlite3 $rows_sq, wanted $lines" >&2; exit 1; }
-input_kb=$(( $(stat -c %s data.log) / 1024 ))
-ratio=$(echo "$best_docweave / $best_sqlite" | bc -l)
-memory_ratio=$(echo "$peak / $input_kb" | bc -l)
-dedup_ratio=$(echo "$best_dedup / $best_docweave" | bc -l)
-dedup_memory_ratio=$(echo "$peak_dedup / $input_kb" | bc -l)
-
-printf '%-32s %12s\n' "import of $lines lines" "seconds"
-printf '%-32s %12.2f\n' "docweave import" "$best_docweave"
-printf '%-32s %12.2f\n' "sqlite3 .import (CSV)" "$best_sqlite"
-printf '%-32s %12.2f   (bar 1.50)\n' "ratio docweave/sqlite3" "$ratio"
-printf '%-32s %12d\n' "input size (KiB)" "$input_kb"
-printf '%-32s %12d\n' "docweave peak memory (KiB)" "$peak"
-printf '%-32s %12.2f   (bar 3.00)\n' "ratio peak memory/input" "$memory_ratio"
-printf '%-32s %12.2f\n' "docweave import -d" "$best_dedup"
-printf '%-32s %12.2f   (bar 1.25)\n' "ratio -d/without -d" "$dedup_ratio"
-printf '%-32s %12d\n' "docweave -d peak memory (KiB)" "$peak_dedup"
-printf '%-32s %12.2f   (bar 3.00)\n' "ratio -d peak memory/input" "$dedup_memory_ratio"
+printf '\n%-34s %9s %s\n' "peak memory" "MiB" "bar"
+printf '%-34s %9.1f %s\n' "default mode, $lines lines" "$(echo "$default_peak / 1024" | bc -l)" "under 48"
+printf '%-34s %9.1f %s\n' "default mode, $((lines * 3)) lines" "$(echo "$large_peak / 1024" | bc -l)" "under 48"
+printf '%-34s %9.2f %s\n' "growth (3 N / N)" "$(echo "$large_peak / $default_peak" | bc -l)" "under 1.25"
+printf '%-34s %9.1f %s\n' "-d, $lines distinct lines" "$(echo "$dedup_peak / 1024" | bc -l)" \
+  "$(printf '(%.1f bytes a line over the default mode)' "$(echo "($dedup_peak - $default_peak) * 1024 / $lines" | bc -l)")"

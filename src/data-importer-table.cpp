@@ -3,6 +3,7 @@
 
 #include "connection.h"
 #include "data-importer.h"
+#include "line-reader.h"
 #include "sql-database.h"
 
 void DataImporter::create_table() {
@@ -32,25 +33,20 @@ void DataImporter::start_rows() {
   row_writer = global_connection->row_writer(target_table, verbosity > 1);
 }
 
-bool DataImporter::insert_line(const std::string& line) {
-  if (drop_duplicates) {
-    // Only the first of each distinct line is kept to compare with.
-    line_cache.push_back(line);
-    if (!seen_lines.add(line_cache.size() - 1)) {
-      line_cache.pop_back();
-      report_repeat(line);
-      return false;
-    }
+bool DataImporter::insert_line(std::string_view line, uint64_t location) {
+  if (drop_duplicates && !seen_lines.add(line, location)) {
+    report_repeat(line);
+    return false;
   }
   insert_row(line);
   return true;
 }
 
-void DataImporter::report_repeat(const std::string& line) const {
+void DataImporter::report_repeat(std::string_view line) const {
   if (verbosity > 0) std::cerr << "Dropping duplicate " << line << "\n";
 }
 
-void DataImporter::insert_row(const std::string& line) {
+void DataImporter::insert_row(std::string_view line) {
   split_fields(line, &line_fields);
   insert_names.resize(line_fields.size());
   insert_values.resize(line_fields.size());
@@ -61,17 +57,31 @@ void DataImporter::insert_row(const std::string& line) {
   row_writer->write_row(insert_names, insert_values);
 }
 
-void DataImporter::insert_cached_lines() {
-  // Reading marked the repeats; the set is not needed any more.
+void DataImporter::reread_and_insert_lines() {
+  // The first read marked the repeats; the set is not needed any more.
   seen_lines.clear();
   create_table();
-  for (size_t i = 0; i < line_cache.size(); ++i) {
-    if (drop_duplicates && repeated_lines[i]) {
-      report_repeat(line_cache[i]);
-      continue;
+  size_t line_index = 0;
+  std::string_view line;
+  for (size_t i = 0; i < inputs->count(); ++i) {
+    inputs->reopen(i);
+    LineReader reader([this](char* buffer, size_t size) { return inputs->read(buffer, size); });
+    while (reader.next(&line)) {
+      if (!take_data_line(&line)) continue;
+      if (drop_duplicates) {
+        // More data lines than the first read found: the file changed
+        // while it was read again (its end will tell, but the marks end
+        // here).
+        if (line_index == repeated_lines.size()) inputs->fail_changed();
+        if (repeated_lines[line_index++]) {
+          report_repeat(line);
+          continue;
+        }
+      }
+      insert_row(line);
+      ++file_rows;
+      ++total_rows;
     }
-    insert_row(line_cache[i]);
-    ++file_rows;
-    ++total_rows;
+    inputs->close_input();
   }
 }

@@ -1,19 +1,16 @@
 #include "data-importer.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 
 #include "connection.h"
 #include "file-glob.h"
+#include "line-reader.h"
 #include "option-parser.h"
 #include "sql-database.h"
-#include "stdio-read-buffer.h"
 
 namespace {
 
@@ -47,28 +44,10 @@ const OptionSpec kOptions[] = {
     {-1, nullptr, OPTARG_NONE},
 };
 
-// Opens name for reading; returns 0 or the error number of the failure.
-// A directory opens on POSIX but cannot be read as text, so it fails here
-// as it would on a platform that refuses to open it.
-int open_input(const char* name, std::ifstream* in) {
-  struct stat info;
-  if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
-  errno = 0;
-  in->open(name, std::ios::in);
-  if (in->is_open()) return 0;
-  return errno != 0 ? errno : ENOENT;
-}
-
 std::string read_error(const char* name, int error) {
   std::ostringstream message;
   message << "Error reading " << name << ": " << std::strerror(error);
   return message.str();
-}
-
-// A read that fails part-way must not pass for the end of the input: the
-// rows after it would be missing from a run that reports success.
-void check_read(const std::istream& in, const char* name) {
-  if (in.bad()) throw std::runtime_error(read_error(name, errno != 0 ? errno : EIO));
 }
 
 // Closes the connection that the run made itself, however the run ends.
@@ -82,7 +61,11 @@ struct OwnConnection {
 }  // namespace
 
 DataImporter::DataImporter(bool temporary)
-    : verbosity(global_verbosity), temporary_table(temporary) {}
+    : verbosity(global_verbosity),
+      temporary_table(temporary),
+      seen_lines([this](uint64_t location, std::string_view line) {
+        return inputs->same_line(location, line);
+      }) {}
 
 DataImporter::~DataImporter() {}
 
@@ -145,7 +128,7 @@ int DataImporter::run(int argc, char** argv) {
 
   global_connection->execute("BEGIN");
   try {
-    import_inputs(parser.arg_total - parser.arg_end - 1, argv + parser.arg_end + 1);
+    import_inputs(argv + parser.arg_end + 1, parser.arg_total - parser.arg_end - 1);
     // Under -1 a run without a data line made no table and no writer.
     if (row_writer) row_writer->finish();
     global_connection->execute("COMMIT");
@@ -161,25 +144,6 @@ int DataImporter::run(int argc, char** argv) {
   return 0;
 }
 
-void DataImporter::import_inputs(int file_arguments, char** file_names) {
-  if (file_arguments == 0) {
-    std::cerr << "Reading data from stdin ...\n";
-    file_rows = 0;
-    StdioReadBuffer buffer(stdin);
-    std::istream in(&buffer);
-    errno = 0;
-    read_stream(in);
-    check_read(in, "stdin");
-  } else {
-    read_files(file_names, file_arguments);
-  }
-  if (!first_line_types) {
-    total_rows = 0;
-    file_rows = 0;
-    insert_cached_lines();
-  }
-}
-
 // The error that ends the import is the one to report; a ROLLBACK that
 // fails as well (a lost connection, a transaction the back end has ended
 // itself) adds nothing to it.
@@ -191,6 +155,27 @@ void DataImporter::roll_back() {
     global_connection->execute("ROLLBACK");
   } catch (const std::exception&) {
   }
+}
+
+void DataImporter::import_inputs(char** names, int count) {
+  // Without -1 every input is read a second time for its rows; -d finds
+  // an earlier line's text where that line was read.
+  inputs.reset(new ImportInputs(!first_line_types, drop_duplicates));
+  if (count == 0) {
+    std::cerr << "Reading data from stdin ...\n";
+    file_rows = 0;
+    inputs->open_stdin();
+    read_stream();
+  } else {
+    read_files(names, count);
+  }
+  if (!first_line_types) {
+    total_rows = 0;
+    file_rows = 0;
+    reread_and_insert_lines();
+  }
+  seen_lines.clear();
+  inputs.reset();
 }
 
 // Expands every argument before the first file is read, so that a bad
@@ -212,38 +197,42 @@ void DataImporter::read_files(char** arguments, int count) {
 
 void DataImporter::read_file(const char* name) {
   file_rows = 0;
-  std::ifstream in;
-  int error = open_input(name, &in);
+  int error = inputs->open_file(name);
   if (error != 0) {
     if (!allow_empty) throw std::runtime_error(read_error(name, error));
     std::cerr << read_error(name, error) << "\n";
     return;
   }
-  errno = 0;
-  read_stream(in);
-  check_read(in, name);
+  read_stream();
   std::cerr << (first_line_types ? "Imported " : "Cached ") << file_rows
             << " rows of data from " << name << "\n";
 }
 
-void DataImporter::read_stream(std::istream& in) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!all_lines && result_marker_offset(line) == 0) continue;
-    if (verbosity > 1) std::cerr << "line: " << line << "\n";
-    handle_line(line);
-  }
+bool DataImporter::take_data_line(std::string_view* line) const {
+  if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+  return all_lines || result_marker_offset(*line) != 0;
 }
 
-void DataImporter::handle_line(const std::string& line) {
+void DataImporter::read_stream() {
+  LineReader reader([this](char* buffer, size_t size) { return inputs->read(buffer, size); });
+  const uint64_t base = inputs->base();
+  std::string_view line;
+  while (reader.next(&line)) {
+    if (!take_data_line(&line)) continue;
+    if (verbosity > 1) std::cerr << "line: " << line << "\n";
+    handle_line(line, base + reader.line_offset());
+  }
+  inputs->close_input();
+}
+
+void DataImporter::handle_line(std::string_view line, uint64_t location) {
   if (first_line_types) {
     if (total_rows == 0) {
       split_fields(line, &line_fields);
       for (const ResultField& field : line_fields) fields.add_field(field.name(), field.value);
       create_table();
     }
-    if (insert_line(line)) {
+    if (insert_line(line, location)) {
       ++file_rows;
       ++total_rows;
     }
@@ -251,11 +240,10 @@ void DataImporter::handle_line(const std::string& line) {
   }
   split_fields(line, &line_fields);
   for (const ResultField& field : line_fields) fields.add_field(field.name(), field.value);
-  line_cache.push_back(line);
-  // A repeat is cached like any other line, in its place among them, and
-  // dropped on insertion; it will be no row, so it is not counted as one.
+  // A repeat is marked in its place among the lines and dropped on
+  // insertion; it will be no row, so it is not counted as one.
   if (drop_duplicates) {
-    repeated_lines.push_back(!seen_lines.add(line_cache.size() - 1));
+    repeated_lines.push_back(!seen_lines.add(line, location));
     if (repeated_lines.back()) return;
   }
   ++file_rows;

@@ -14,6 +14,12 @@ const std::string_view kMarkers[] = {"RESULT", "// RESULT", "# RESULT"};
 // thousands of repeated or distinct names is renamed in about linear time.
 const size_t kScanLimit = 16;
 
+bool same_name(std::string_view a, std::string_view b) {
+  // Most names of a line differ in length or first byte: telling those
+  // apart first spares a full comparison per pair.
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
 // The names given out so far in one line.  Indexed names are views of the
 // fields' own texts, which stay in place while the line is renamed.
 class UsedNames {
@@ -25,7 +31,7 @@ class UsedNames {
   bool contains(std::string_view name, size_t given) const {
     if (indexed_) return names_.count(name) != 0;
     for (size_t i = 0; i < given; ++i) {
-      if (fields_[i].name() == name) return true;
+      if (same_name(fields_[i].name(), name)) return true;
     }
     return false;
   }
@@ -51,6 +57,17 @@ class UsedNames {
   std::unordered_set<std::string_view> names_;
   std::unordered_map<std::string_view, unsigned long> next_suffix_;
 };
+
+// Whether no two of the first count pieces have the same name, as in
+// most lines: then no name is given out anew.
+bool piece_names_differ(const std::vector<ResultField>& fields, size_t count) {
+  for (size_t i = 1; i < count; ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (same_name(fields[i].piece_name, fields[j].piece_name)) return false;
+    }
+  }
+  return true;
+}
 
 // Gives field `index` a name that no earlier field of the line has.
 void make_name_unique(std::vector<ResultField>* fields, size_t index, UsedNames* used,
@@ -113,6 +130,10 @@ void split_fields(std::string_view line, std::vector<ResultField>* fields) {
   fields->resize(count);
   // Renaming starts once the list has stopped growing, so that the names
   // it has given out keep their place.
+  if (count <= kScanLimit && piece_names_differ(*fields, count)) {
+    for (size_t i = 0; i < count; ++i) (*fields)[i].renamed.clear();
+    return;
+  }
   UsedNames used(*fields, count);
   std::string candidate;
   for (size_t i = 0; i < count; ++i) make_name_unique(fields, i, &used, &candidate);

@@ -22,17 +22,21 @@ void InsertRowWriter::prepare(const std::vector<std::string_view>& names) {
   for (size_t i = 0; same_names && i < names.size(); ++i) same_names = names_[i] == names[i];
   if (same_names) return;
 
-  names_.resize(names.size());
+  names_.assign(names.begin(), names.end());
+  insert_sql_ = insert_statement(database_, table_, names);
+}
+
+std::string insert_statement(SqlDatabase* database, const std::string& table,
+                             const std::vector<std::string_view>& names) {
   std::string columns;
   std::string placeholders;
   for (size_t i = 0; i < names.size(); ++i) {
-    names_[i].assign(names[i]);
     if (i > 0) {
       columns += ',';
       placeholders += ',';
     }
-    columns += database_->quote_identifier(names_[i]);
-    placeholders += database_->placeholder(static_cast<unsigned>(i));
+    columns += database->quote_identifier(std::string(names[i]));
+    placeholders += database->placeholder(static_cast<unsigned>(i));
   }
-  insert_sql_ = "INSERT INTO " + table_ + " (" + columns + ") VALUES (" + placeholders + ")";
+  return "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")";
 }

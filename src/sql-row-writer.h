@@ -32,6 +32,13 @@ class SqlRowWriter {
   virtual void finish() = 0;
 };
 
+// "INSERT INTO <table> (<names>) VALUES (<placeholders>)": the names as
+// the database quotes them and its placeholders, each list joined by ","
+// without blanks.  The text that a writer runs, or echoes, for one list of
+// names.
+std::string insert_statement(SqlDatabase* database, const std::string& table,
+                             const std::vector<std::string_view>& names);
+
 // The form every back end can run: one parameterised INSERT per row, its
 // text built again only when the names change.  With echo, the INSERT text
 // goes to stderr before each row.

@@ -9,12 +9,26 @@
 #include <boost/make_shared.hpp>
 
 #include "sqlite-functions.h"
+#include "sqlite-row-writer.h"
 
 namespace {
 
 bool stepped(int rc) { return rc == SQLITE_ROW || rc == SQLITE_DONE; }
 
 }  // namespace
+
+std::string sqlite_parse_failure(const std::string& sql, const char* tail, const char* errmsg) {
+  std::ostringstream message;
+  message << "SQL query parse " << sql << "\nFailed at " << (tail != nullptr ? tail : "")
+          << " : " << errmsg;
+  return message.str();
+}
+
+std::string sqlite_step_failure(const std::string& sql, const char* errmsg) {
+  std::ostringstream message;
+  message << "SQL query " << sql << "\nFailed : " << errmsg;
+  return message.str();
+}
 
 // ---------------------------------------------------------------------------
 // SQLiteDatabase
@@ -28,8 +42,10 @@ bool SQLiteDatabase::initialize(const std::string& params) {
   std::cerr << "Connecting to SQLite3 database \"" << params << "\"."
             << std::endl;
   // Without the create flag a mistyped file name fails instead of leaving
-  // an empty database behind.
-  if (sqlite3_open_v2(params.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+  // an empty database behind.  The program uses a connection from one
+  // thread only, so the connection's own locking (taken on every bind and
+  // step) is left out.
+  if (sqlite3_open_v2(params.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
       SQLITE_OK) {
     // Registered after the open so that ours replace any built-in function
     // of the same name.
@@ -102,6 +118,10 @@ bool SQLiteDatabase::find_table(const std::string& table, bool temporary,
 
 const char* SQLiteDatabase::errmsg() { return sqlite3_errmsg(db); }
 
+std::unique_ptr<SqlRowWriter> SQLiteDatabase::row_writer(const std::string& table, bool echo) {
+  return std::unique_ptr<SqlRowWriter>(new SQLiteRowWriter(this, table, echo));
+}
+
 sqlite3_stmt* SQLiteDatabase::take_statement(const std::string& sql) {
   if (spare_stmt == nullptr || spare_sql != sql) return nullptr;
   sqlite3_stmt* stmt = spare_stmt;
@@ -172,12 +192,10 @@ void SQLiteQuery::compile() {
                          static_cast<int>(sql.size() + 1), &stmt,
                          &tail) == SQLITE_OK)
     return;
-  std::ostringstream message;
-  message << "SQL query parse " << sql << "\nFailed at "
-          << (tail != nullptr ? tail : "") << " : " << database->errmsg();
+  const std::string message = sqlite_parse_failure(sql, tail, database->errmsg());
   sqlite3_finalize(stmt);
   stmt = nullptr;
-  throw std::runtime_error(message.str());
+  throw std::runtime_error(message);
 }
 
 void SQLiteQuery::bind(const std::vector<std::string>& params) {
@@ -203,12 +221,11 @@ int SQLiteQuery::first_step() {
 }
 
 void SQLiteQuery::throw_first_step_failure() {
-  std::ostringstream message;
-  message << "SQL query " << sql << "\nFailed : " << database->errmsg();
+  const std::string message = sqlite_step_failure(sql, database->errmsg());
   // The destructor does not run for a constructor that throws.
   sqlite3_finalize(stmt);
   stmt = nullptr;
-  throw std::runtime_error(message.str());
+  throw std::runtime_error(message);
 }
 
 int SQLiteQuery::num_rows() {

@@ -19,6 +19,7 @@
 #define DOCWEAVE_SQLITE_DATABASE_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The two failures of a statement as every path of this back end that
+// compiles or steps one reports them:
+//   "SQL query parse <sql>\nFailed at <tail> : <errmsg>" for one that
+//   cannot be compiled (tail: the text from where the engine stopped), and
+//   "SQL query <sql>\nFailed : <errmsg>" for one whose first step failed.
+std::string sqlite_parse_failure(const std::string& sql, const char* tail, const char* errmsg);
+std::string sqlite_step_failure(const std::string& sql, const char* errmsg);
 
 class SQLiteDatabase : public SqlDatabase {
  public:
@@ -50,6 +59,9 @@ class SQLiteDatabase : public SqlDatabase {
   // database.  Throws "find_table() failed." when the count yields no row.
   bool find_table(const std::string& table, bool temporary, std::string* qualified) override;
   const char* errmsg() override;
+  // One prepared INSERT per list of column names, kept for the writer's
+  // life (see SQLiteRowWriter).
+  std::unique_ptr<SqlRowWriter> row_writer(const std::string& table, bool echo) override;
 
   sqlite3* handle() { return db; }
 

@@ -4,6 +4,7 @@
 #ifndef DOCWEAVE_TESTS_DATA_IMPORTER_FAKE_DATABASE_H_
 #define DOCWEAVE_TESTS_DATA_IMPORTER_FAKE_DATABASE_H_
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,8 @@ class FakeImportDatabase : public SqlDatabase {
   std::string temporary_schema;
   std::string permanent_schema;
   std::string fail_on;  // a statement text that throws when run
+  // Called with every statement text before it runs.
+  std::function<void(const std::string&)> before_statement;
 
   DatabaseType type() override { return DB_SQLITE; }
   bool initialize(const std::string&) override { return true; }
@@ -78,6 +81,7 @@ class FakeImportDatabase : public SqlDatabase {
 
  private:
   void check(const std::string& sql) {
+    if (before_statement) before_statement(sql);
     if (!fail_on.empty() && sql == fail_on) {
       throw std::runtime_error("SQL query \"" + sql + "\"\nFailed at fake");
     }

@@ -1,10 +1,14 @@
 #include "data-importer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,13 +53,16 @@ class DataImporterTest : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << text;
   }
 
-  // Runs "import <args>" and keeps its standard error in `err`.
-  int run_import(const std::vector<std::string>& args, bool temporary = false) {
+  // Runs "import <args>" and keeps its standard error in `err`; prepare
+  // may set the importer up first.
+  int run_import(const std::vector<std::string>& args, bool temporary = false,
+                 const std::function<void(DataImporter*)>& prepare = nullptr) {
     std::vector<std::string> storage = {"import"};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : storage) argv.push_back(&arg[0]);
     DataImporter importer(temporary);
+    if (prepare) prepare(&importer);
     testing::internal::CaptureStderr();
     int result = -1;
     try {
@@ -433,6 +440,112 @@ TEST_F(DataImporterTest, OwnConnectionIsClosedAfterAFailure) {
             run_failure({"-D", "sqlite:" + path("res.db"), "t", path("a.log"),
                          path("missing.log")}));
   EXPECT_EQ(nullptr, global_connection);
+}
+
+// The default mode reads every file twice: for the types, then for the
+// rows.  A file that is not the same between the two (the CREATE TABLE
+// runs between them) fails the run before a row of it is inserted.
+TEST_F(DataImporterTest, FileChangedBetweenThePassesFailsTheRun) {
+  const std::string log = "RESULT a=1\nRESULT a=2\n";
+  const struct {
+    const char* change;
+    std::function<void(const std::string&)> apply;
+  } cases[] = {
+      {"appended", [](const std::string& name) { std::ofstream(name, std::ios::app) << "RESULT a=x\n"; }},
+      {"same size, new modification time",
+       [](const std::string& name) {
+         std::ofstream(name, std::ios::binary) << "RESULT a=7\nRESULT a=8\n";
+         struct stat info;
+         ASSERT_EQ(0, stat(name.c_str(), &info));
+         struct timespec times[2] = {info.st_atim, info.st_mtim};
+         times[1].tv_sec += 10;
+         ASSERT_EQ(0, utimensat(AT_FDCWD, name.c_str(), times, 0));
+       }},
+      {"only the change time",
+       [](const std::string& name) {
+         struct stat before, after;
+         ASSERT_EQ(0, stat(name.c_str(), &before));
+         // The kernel's clock for file times is coarse: change the mode
+         // until the change time moves.
+         for (int tries = 0; tries < 200; ++tries) {
+           ASSERT_EQ(0, chmod(name.c_str(), 0600));
+           ASSERT_EQ(0, chmod(name.c_str(), before.st_mode & 07777));
+           ASSERT_EQ(0, stat(name.c_str(), &after));
+           if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+               after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+             break;
+           }
+           usleep(5000);
+         }
+         ASSERT_EQ(before.st_size, after.st_size);
+       }},
+      {"replaced by a copy",
+       [](const std::string& name) {
+         std::ofstream(name + ".new", std::ios::binary) << "RESULT a=1\nRESULT a=2\n";
+         ASSERT_EQ(0, rename((name + ".new").c_str(), name.c_str()));
+       }},
+      {"removed", [](const std::string& name) { ASSERT_EQ(0, unlink(name.c_str())); }},
+  };
+  for (const auto& c : cases) {
+    write("a.log", log);
+    write("b.log", log);
+    database.log.clear();
+    const std::string changed = path("b.log");
+    database.before_statement = [&](const std::string& sql) {
+      if (sql.rfind("CREATE TABLE", 0) == 0) c.apply(changed);
+    };
+    EXPECT_EQ("Error reading " + changed + ": the file was changed while it was imported",
+              run_failure({"t", path("a.log"), changed}))
+        << c.change;
+    const std::vector<std::string> run = statements();
+    EXPECT_EQ(0, std::count(run.begin(), run.end(), "COMMIT")) << c.change;
+  }
+  database.before_statement = nullptr;
+}
+
+// A pipe holding text, as a file name (/dev/fd/N); closed by the test.
+int pipe_holding(const std::string& text, std::string* name) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  if (write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+  close(ends[1]);
+  *name = "/dev/fd/" + std::to_string(ends[0]);
+  return ends[0];
+}
+
+uint32_t same_hash(std::string_view) { return 1; }
+
+// -d compares lines by their text where it was read (a file, or the copy
+// of a pipe) whenever hashes agree; with every hash equal, only the texts
+// tell the lines apart.  A line's "\r" before its end is not part of it;
+// a second one is.
+TEST_F(DataImporterTest, RepeatsAreFoundByTheirTextWhenAllHashesCollide) {
+  write("a.log", "RESULT a=1\nRESULT a=1\r\nRESULT a=1\r\r\nRESULT a=2\n");
+  write("b.log", "RESULT a=3\nRESULT a=4\nRESULT a=4");
+  const std::string into = "INSERT INTO \"t\" (\"a\") VALUES ($1) <- ";
+  const std::vector<std::string> inserted = {into + "1", into + "1\r", into + "2", into + "3",
+                                             into + "4"};
+  for (bool first_line_types : {false, true}) {
+    for (bool collide : {false, true}) {
+      std::string piped;
+      const int fd = pipe_holding("RESULT a=2\nRESULT a=3\nRESULT a=1\r\r\n", &piped);
+      ASSERT_GE(fd, 0);
+      database.log.clear();
+      std::vector<std::string> args = {"-d", "t", path("a.log"), piped, path("b.log")};
+      if (first_line_types) args.insert(args.begin(), "-1");
+      EXPECT_EQ(0, run_import(args, false, [&](DataImporter* importer) {
+        if (collide) importer->seen_lines.set_hash(same_hash);
+      }));
+      close(fd);
+      std::vector<std::string> inserts;
+      for (const std::string& statement : statements()) {
+        if (statement.rfind("INSERT", 0) == 0) inserts.push_back(statement);
+      }
+      EXPECT_EQ(inserted, inserts) << first_line_types << collide;
+      EXPECT_NE(std::string::npos,
+                err.find("Imported in total 5 rows of data containing 1 fields each.\n"));
+    }
+  }
 }
 
 TEST_F(DataImporterTest, ConnectionOfTheCallerWinsOverDashD) {
