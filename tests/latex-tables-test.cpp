@@ -75,6 +75,15 @@ const BlockCase kBlocks[] = {
     {"no result rows leave the end line alone",
      {"% TABULAR SELECT 1 AS a WHERE 0", "1 \\\\ \\hline", "% END TABULAR SELECT 1 AS a WHERE 0"},
      {"% TABULAR SELECT 1 AS a WHERE 0", "% END TABULAR SELECT 1 AS a WHERE 0"}},
+    {"the tail is what follows the last pair of backslashes",
+     {"% TABULAR SELECT 1 AS a UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
+      "UNION ALL SELECT 5 UNION ALL SELECT 6",
+      "a \\\\ b \\\\ \\hline", "x \\\\\\ odd", "x \\\\", "x\\\\[2pt]", "\\hline",
+      "y \\\\ \\hline", "% END TABULAR q"},
+     {"% TABULAR SELECT 1 AS a UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
+      "UNION ALL SELECT 5 UNION ALL SELECT 6",
+      "1 \\\\ \\hline", "2 \\\\ odd", "3 \\\\", "4 \\\\[2pt]", "5 \\\\", "6 \\\\",
+      "% END TABULAR SELECT 1 AS a UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL S..."}},
     {"a tab in front of the directive indents by one space",
      {"\t% TABULAR SELECT 1 AS a"},
      {"\t% TABULAR SELECT 1 AS a", " 1 \\\\", " % END TABULAR SELECT 1 AS a"}},
