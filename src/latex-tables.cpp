@@ -129,17 +129,18 @@ std::vector<std::string> table_rows(const FormattedResult& table, int indent,
   return lines;
 }
 
-// Appends to each new row what followed the row end on the old row at the
-// same position (a rule command, say), as long as the old rows match
-// line_regex.  Old rows are lines [line, end).
-void carry_tails(const LineBuffer& buffer, int line, int end, const std::string& line_regex,
+// Appends to each new row what followed the last tail_mark on the old row
+// at the same position (a rule command after the row end, say), as long as
+// the old rows hold the mark.  Old rows are lines [line, end).  An empty
+// mark carries nothing.
+void carry_tails(const LineBuffer& buffer, int line, int end, const std::string& tail_mark,
                  std::vector<std::string>& rows) {
-  if (rows.empty() || line >= end) return;
-  const boost::regex& pattern = cached_regex(line_regex);
-  boost::smatch match;
+  if (tail_mark.empty()) return;
   for (size_t i = 0; i < rows.size() && line + static_cast<int>(i) < end; ++i) {
-    if (!boost::regex_match(buffer[line + static_cast<int>(i)], match, pattern)) return;
-    if (match.size() > 1 && match[1].matched) rows[i] += match[1].str();
+    const std::string& old = buffer[line + static_cast<int>(i)];
+    const std::string::size_type at = old.rfind(tail_mark);
+    if (at == std::string::npos) return;
+    rows[i].append(old, at + tail_mark.size(), std::string::npos);
   }
 }
 
@@ -147,7 +148,7 @@ void carry_tails(const LineBuffer& buffer, int line, int end, const std::string&
 
 void LatexProcessor::process_tabular(unsigned line, int indent, const std::string& query,
                                      const std::string& name, const std::string& cell_sep,
-                                     const std::string& row_end, const std::string& line_regex) {
+                                     const std::string& row_end, const std::string& tail_mark) {
   std::string sql = query;
   FormattedResult table(sql);
   std::vector<std::string> block = table_rows(table, indent, cell_sep, row_end);
@@ -159,7 +160,7 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
   };
   const int replace_end = find_closed_block_end(*lines, begin, '%', is_end_line);
   // The old rows stand above the old end line.
-  if (replace_end > begin) carry_tails(*lines, begin, replace_end - 1, line_regex, block);
+  if (replace_end > begin) carry_tails(*lines, begin, replace_end - 1, tail_mark, block);
   // The rows carry their indent already; the end line gets it here.
   block.push_back(std::string(indent > 0 ? static_cast<size_t>(indent) : 0, ' ') + end_line);
   lines->replace_lines(begin, replace_end, std::move(block), name);
