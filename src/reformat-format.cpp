@@ -1,9 +1,10 @@
 // Applying a parsed REFORMAT clause to the cells of a query result.
 #include "reformat-format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
 #include "number-scan.h"
@@ -15,24 +16,6 @@ char CommaGrouping::do_thousands_sep() const { return ','; }
 std::string CommaGrouping::do_grouping() const { return std::string(1, '\3'); }
 
 namespace {
-
-// One stream, imbued once with the grouping locale, serves every formatted
-// cell: building and imbuing a stream per cell would cost more than the
-// formatting itself.  Each use resets what the previous one left.
-struct NumberStream {
-  std::ostringstream out;
-  NumberStream() {
-    out.imbue(std::locale(std::locale(), new CommaGrouping));
-    out << std::fixed;
-  }
-};
-
-std::ostringstream& number_stream() {
-  static NumberStream stream;
-  stream.out.str(std::string());
-  stream.out.clear();
-  return stream.out;
-}
 
 // The cell's row and column records merged over the table-wide one.
 RowColumnFormat effective_format(const TableFormat& format, unsigned row, unsigned col) {
@@ -91,51 +74,52 @@ bool needs_number_format(const CellFormat& format) {
          format.digits >= 0 || !format.group.empty();
 }
 
-// Fixed-point text of value, ',' between digit groups.
+// Fixed-point text of value with group between the groups of three
+// integer digits, and spaces in front up to the width.  The width counts
+// each group text as the one comma a grouped stream would have written
+// there.
 //
-// The standard library formats a number in a stack buffer sized by the
-// precision and the field width, so a clause asking for millions of either
-// would overflow the stack.  A double has at most 1074 exact decimals and
-// every further one is a zero, so those zeros and the filling spaces are
-// added here instead; the text is the same.
+// A double has at most 1074 exact decimals and every further one is a
+// zero, so those zeros are added here, not converted: the conversion's
+// buffer stays bounded whatever precision a clause asks for.
 std::string format_number(const CellFormat& format, double value, int default_precision) {
-  const int kMaxStreamDecimals = 1100;
-  std::ostringstream& out = number_stream();
+  const int kMaxExactDecimals = 1100;
   int decimals = 0;
-  int width = 0;
+  size_t width = 0;
   if (format.digits < 0) {
     decimals = format.precision >= 0 ? format.precision
                : default_precision >= 0 ? default_precision
                                         : 6;
-    width = format.width >= 0 ? format.width : 0;
+    width = format.width >= 0 ? static_cast<size_t>(format.width) : 0;
   } else {
     decimals = significant_decimals(format.digits, value);
   }
-  int zeros = 0;
-  if (decimals > kMaxStreamDecimals) {
-    zeros = std::isfinite(value) ? decimals - kMaxStreamDecimals : 0;
-    decimals = kMaxStreamDecimals;
+  size_t zeros = 0;
+  if (decimals > kMaxExactDecimals) {
+    zeros = std::isfinite(value) ? static_cast<size_t>(decimals - kMaxExactDecimals) : 0;
+    decimals = kMaxExactDecimals;
   }
-  out.width(0);
-  out.precision(decimals);
-  out << value;
-  std::string text = out.str();
-  text.append(static_cast<size_t>(zeros), '0');
-  if (static_cast<size_t>(width) > text.size()) text.insert(0, width - text.size(), ' ');
-  return text;
-}
+  // A sign, at most 309 integer digits, the point and the decimals.
+  char digits[kMaxExactDecimals + 320];
+  const char* const end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+  const char* const integer = digits[0] == '-' ? digits + 1 : digits;
+  const char* const point = std::find(integer, end, '.');
+  const size_t integer_digits = static_cast<size_t>(point - integer);
+  const size_t groups = integer_digits > 0 ? (integer_digits - 1) / 3 : 0;
+  const size_t length = static_cast<size_t>(end - digits) + zeros + groups;
 
-std::string replace_commas(const std::string& text, const std::string& group) {
-  std::string result;
-  result.reserve(text.size());
-  for (char c : text) {
-    if (c == ',') {
-      result += group;
-    } else {
-      result += c;
-    }
+  std::string text;
+  text.reserve(std::max(width, length) + groups * format.group.size());
+  if (width > length) text.append(width - length, ' ');
+  text.append(digits, static_cast<size_t>(integer - digits));
+  for (size_t i = 0; i < integer_digits; ++i) {
+    if (i > 0 && (integer_digits - i) % 3 == 0) text += format.group;
+    text += integer[i];
   }
-  return result;
+  text.append(point, end);
+  text.append(zeros, '0');
+  return text;
 }
 
 std::string highlighted(const RowColumnFormat& format, const std::string& cell,
@@ -233,7 +217,7 @@ std::string TableFormat::format_cell(unsigned row, unsigned col, const std::stri
   int default_precision = apply_rounding(format, value);
   std::string result = text;
   if (needs_number_format(format)) {
-    result = replace_commas(format_number(format, value, default_precision), format.group);
+    result = format_number(format, value, default_precision);
   }
   return highlighted(format, text, framed(format, result));
 }
