@@ -61,31 +61,55 @@ void keep_out_of_scan(std::string& row) {
 }
 
 // A query result with its clause applied: the query without the clause,
-// run and read whole, the extremes known.
+// run, and read whole with the extremes known unless it is to be read
+// row by row.
 struct FormattedResult {
   TableFormat format;
   SqlQueryHandle result;
-  int rows = 0;
+  int rows = 0;  // 0 until read when read row by row
   unsigned cols = 0;
+  bool plain = false;  // the cells are written as the result gives them
+  bool row_by_row = false;
 
-  explicit FormattedResult(std::string& query) {
+  // in_order: the caller reads every cell once, row after row, and no
+  // more than that (TABULAR).  A result written as it is is then read
+  // row by row, sparing the copy of it all.  Every row is stepped through
+  // either way, so the query runs to its end as with a cached result.
+  FormattedResult(std::string& query, bool in_order) {
     format.parse_clause(query);
+    plain = format.formats_nothing();
+    row_by_row = in_order && plain;
     result = global_connection->query(query);
+    cols = result->num_cols();
+    if (row_by_row) return;
     result->cache_all_rows();
     format.collect_extremes(result);
     rows = result->num_rows() > 0 ? result->num_rows() : 0;
-    cols = result->num_cols();
   }
 
-  std::string cell(int row, unsigned col) const {
+  // The cell's text to write, line breaks and all.
+  std::string text(int row, unsigned col) const {
     unsigned r = static_cast<unsigned>(row);
-    return without_line_breaks(format.format_cell(r, col, result->text_at(r, col)));
+    std::string value = result->text_at(r, col);
+    if (plain) return value;
+    return format.format_cell(r, col, value);
   }
+
+  // text of the row the result was stepped to, cut at its first NUL byte
+  // as a cached cell is.
+  std::string stepped_text(unsigned col) const {
+    std::string value = result->text(col);
+    const std::string::size_type nul = value.find('\0');
+    if (nul != std::string::npos) value.resize(nul);
+    return value;
+  }
+
+  std::string cell(int row, unsigned col) const { return without_line_breaks(text(row, col)); }
 };
 
 // Every row as one line: indent spaces, cells right-aligned to their
 // column's widest cell, cell_sep between them, row_end after the last.
-std::vector<std::string> table_rows(const FormattedResult& table, int indent,
+std::vector<std::string> table_rows(FormattedResult& table, int indent,
                                     const std::string& cell_sep, const std::string& row_end) {
   // Each cell is formatted once.  The cells are kept run together in one
   // text, with their lengths, until the widths are known; then each line
@@ -94,16 +118,25 @@ std::vector<std::string> table_rows(const FormattedResult& table, int indent,
   // A cell is shorter than 4 GiB: no back end returns longer values.
   std::string cells;
   std::vector<uint32_t> lengths;
-  lengths.reserve(static_cast<size_t>(table.rows) * table.cols);
   std::vector<size_t> widths(table.cols, 0);
-  for (int r = 0; r < table.rows; ++r) {
-    for (unsigned c = 0; c < table.cols; ++c) {
-      const std::string cell = table.cell(r, c);
-      lengths.push_back(static_cast<uint32_t>(cell.size()));
-      widths[c] = std::max(widths[c], cell.size());
-      cells += cell;
+  auto keep = [&](const std::string& cell, unsigned c) {
+    lengths.push_back(static_cast<uint32_t>(cell.size()));
+    widths[c] = std::max(widths[c], cell.size());
+    cells += cell;
+  };
+  if (table.row_by_row) {
+    while (table.result->step()) {
+      for (unsigned c = 0; c < table.cols; ++c) keep(table.stepped_text(c), c);
+      ++table.rows;
+    }
+  } else {
+    lengths.reserve(static_cast<size_t>(table.rows) * table.cols);
+    for (int r = 0; r < table.rows; ++r) {
+      for (unsigned c = 0; c < table.cols; ++c) keep(table.text(r, c), c);
     }
   }
+  // The lengths stay: a break becomes one blank.
+  blank_line_breaks(cells);
 
   const size_t spaces = indent > 0 ? static_cast<size_t>(indent) : 0;
   size_t length = spaces + row_end.size();
@@ -150,7 +183,7 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
                                      const std::string& name, const std::string& cell_sep,
                                      const std::string& row_end, const std::string& tail_mark) {
   std::string sql = query;
-  FormattedResult table(sql);
+  FormattedResult table(sql, true);
   std::vector<std::string> block = table_rows(table, indent, cell_sep, row_end);
   const std::string end_line = shorten_for_comment("% END " + name + " " + sql);
 
@@ -168,7 +201,7 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
 
 void LatexProcessor::process_defmacro(unsigned line, int indent, const std::string& query) {
   std::string sql = query;
-  FormattedResult table(sql);
+  FormattedResult table(sql, false);
   // Every name is checked, with or without rows: whether the document is
   // refused must not depend on the data.
   std::vector<std::string> names;

@@ -8,10 +8,14 @@ std::string trim_spaces(const std::string& text) {
 }
 
 std::string without_line_breaks(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
+  blank_line_breaks(text);
   return text;
+}
+
+void blank_line_breaks(std::string& text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
+  }
 }
 
 bool ends_with(const std::string& text, const std::string& suffix) {

@@ -146,6 +146,12 @@ void record_value(RowColumnFormat& record, double value, const std::string& text
   }
 }
 
+bool sets_nothing(const RowColumnFormat& format) {
+  return !format.escape && !needs_number_format(format) && format.prefix.empty() &&
+         format.suffix.empty() && format.min_highlight == HIGHLIGHT_UNSET &&
+         format.max_highlight == HIGHLIGHT_UNSET;
+}
+
 bool any_highlight(const IndexFormats& records) {
   for (const auto& entry : records) {
     if (entry.second.format.has_highlight()) return true;
@@ -220,4 +226,8 @@ std::string TableFormat::format_cell(unsigned row, unsigned col, const std::stri
     result = format_number(format, value, default_precision);
   }
   return highlighted(format, text, framed(format, result));
+}
+
+bool TableFormat::formats_nothing() const {
+  return rows.begin() == rows.end() && columns.begin() == columns.end() && sets_nothing(top_level);
 }

@@ -135,6 +135,9 @@ struct TableFormat {
   // digits={2,3,4} is implemented." for other digits settings on numeric
   // cells.  Defined in reformat-format.cpp.
   std::string format_cell(unsigned row, unsigned col, const std::string& text) const;
+  // True when the clause gave no key (or there was none): format_cell then
+  // gives every text back as it is.  Defined in reformat-format.cpp.
+  bool formats_nothing() const;
 };
 
 // Reads a highlight value: empty, "bold"/"bf" or "emph"/"em".  Throws
