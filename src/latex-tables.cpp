@@ -65,6 +65,7 @@ void keep_out_of_scan(std::string& row) {
 // row by row.
 struct FormattedResult {
   TableFormat format;
+  CellFormatter formatter{format};
   SqlQueryHandle result;
   int rows = 0;  // 0 until read when read row by row
   unsigned cols = 0;
@@ -87,12 +88,15 @@ struct FormattedResult {
     rows = result->num_rows() > 0 ? result->num_rows() : 0;
   }
 
+  FormattedResult(const FormattedResult&) = delete;
+  FormattedResult& operator=(const FormattedResult&) = delete;
+
   // The cell's text to write, line breaks and all.
-  std::string text(int row, unsigned col) const {
+  std::string text(int row, unsigned col) {
     unsigned r = static_cast<unsigned>(row);
     std::string value = result->text_at(r, col);
     if (plain) return value;
-    return format.format_cell(r, col, value);
+    return formatter.format_cell(r, col, value);
   }
 
   // text of the row the result was stepped to, cut at its first NUL byte
@@ -104,7 +108,7 @@ struct FormattedResult {
     return value;
   }
 
-  std::string cell(int row, unsigned col) const { return without_line_breaks(text(row, col)); }
+  std::string cell(int row, unsigned col) { return without_line_breaks(text(row, col)); }
 };
 
 // Every row as one line: indent spaces, cells right-aligned to their

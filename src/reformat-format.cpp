@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "number-scan.h"
 #include "reformat.h"
@@ -39,7 +40,7 @@ RowColumnFormat effective_format(const TableFormat& format, unsigned row, unsign
 }
 
 std::string framed(const CellFormat& format, std::string text) {
-  if (!format.prefix.empty()) text = format.prefix + text;
+  if (!format.prefix.empty()) text.insert(0, format.prefix);
   if (!format.suffix.empty()) text += format.suffix;
   return text;
 }
@@ -130,9 +131,23 @@ std::string highlighted(const RowColumnFormat& format, const std::string& cell,
   } else if (cell == format.max_text) {
     code = format.max_highlight;
   }
-  if (code == HIGHLIGHT_BOLD) return "\\textbf{" + result + "}";
-  if (code == HIGHLIGHT_EMPH) return "\\emph{" + result + "}";
+  if (code == HIGHLIGHT_BOLD || code == HIGHLIGHT_EMPH) {
+    result.insert(0, code == HIGHLIGHT_BOLD ? "\\textbf{" : "\\emph{");
+    result += '}';
+  }
   return result;
+}
+
+// A non-empty cell text under its effective format.
+std::string formatted(const RowColumnFormat& format, const std::string& text) {
+  double value = 0;
+  bool numeric = read_numeric(text, value);
+  if (!numeric) return framed(format, format.escape ? latex_escape_text(text) : text);
+
+  int default_precision = apply_rounding(format, value);
+  std::string result =
+      needs_number_format(format) ? format_number(format, value, default_precision) : text;
+  return highlighted(format, text, framed(format, std::move(result)));
 }
 
 void record_value(RowColumnFormat& record, double value, const std::string& text) {
@@ -215,17 +230,21 @@ void TableFormat::collect_extremes(const SqlQueryHandle& result) {
 
 std::string TableFormat::format_cell(unsigned row, unsigned col, const std::string& text) const {
   if (text.empty()) return text;
-  double value = 0;
-  bool numeric = read_numeric(text, value);
-  RowColumnFormat format = effective_format(*this, row, col);
-  if (!numeric) return framed(format, format.escape ? latex_escape_text(text) : text);
+  return formatted(effective_format(*this, row, col), text);
+}
 
-  int default_precision = apply_rounding(format, value);
-  std::string result = text;
-  if (needs_number_format(format)) {
-    result = format_number(format, value, default_precision);
+std::string CellFormatter::format_cell(unsigned row, unsigned col, const std::string& text) {
+  if (text.empty()) return text;
+  if (format_.rows.find(row) != nullptr) return format_.format_cell(row, col, text);
+  if (col >= columns_.size()) {
+    columns_.resize(col + 1);
+    built_.resize(col + 1, false);
   }
-  return highlighted(format, text, framed(format, result));
+  if (!built_[col]) {
+    columns_[col] = effective_format(format_, row, col);
+    built_[col] = true;
+  }
+  return formatted(columns_[col], text);
 }
 
 bool TableFormat::formats_nothing() const {
