@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -75,6 +76,22 @@ bool needs_number_format(const CellFormat& format) {
          format.digits >= 0 || !format.group.empty();
 }
 
+// value written at first with exactly decimals decimals, as the fixed
+// conversion writes it; returns the end.  An integral value has nothing
+// to round: its integer digits and that many zeros are its text, and the
+// integer conversion costs far less.
+char* fixed_digits(char* first, char* last, double value, int decimals) {
+  const double kExactIntegers = 9007199254740992.0;  // 2^53
+  if (std::fabs(value) < kExactIntegers && value == std::trunc(value)) {
+    if (std::signbit(value)) *first++ = '-';
+    first = std::to_chars(first, last, static_cast<uint64_t>(std::fabs(value))).ptr;
+    if (decimals == 0) return first;
+    *first++ = '.';
+    return std::fill_n(first, decimals, '0');
+  }
+  return std::to_chars(first, last, value, std::chars_format::fixed, decimals).ptr;
+}
+
 // Fixed-point text of value with group between the groups of three
 // integer digits, and spaces in front up to the width.  The width counts
 // each group text as the one comma a grouped stream would have written
@@ -102,24 +119,23 @@ std::string format_number(const CellFormat& format, double value, int default_pr
   }
   // A sign, at most 309 integer digits, the point and the decimals.
   char digits[kMaxExactDecimals + 320];
-  const char* const end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+  const char* const end = fixed_digits(digits, digits + sizeof digits, value, decimals);
   const char* const integer = digits[0] == '-' ? digits + 1 : digits;
   const char* const point = std::find(integer, end, '.');
   const size_t integer_digits = static_cast<size_t>(point - integer);
   const size_t groups = integer_digits > 0 ? (integer_digits - 1) / 3 : 0;
   const size_t length = static_cast<size_t>(end - digits) + zeros + groups;
+  const size_t padding = width > length ? width - length : 0;
 
-  std::string text;
-  text.reserve(std::max(width, length) + groups * format.group.size());
-  if (width > length) text.append(width - length, ' ');
-  text.append(digits, static_cast<size_t>(integer - digits));
+  std::string text(padding + length - groups + groups * format.group.size(), ' ');
+  char* out = std::copy(static_cast<const char*>(digits), integer, &text[padding]);
   for (size_t i = 0; i < integer_digits; ++i) {
-    if (i > 0 && (integer_digits - i) % 3 == 0) text += format.group;
-    text += integer[i];
+    if (i > 0 && (integer_digits - i) % 3 == 0) {
+      out = std::copy(format.group.begin(), format.group.end(), out);
+    }
+    *out++ = integer[i];
   }
-  text.append(point, end);
-  text.append(zeros, '0');
+  std::fill_n(std::copy(point, end, out), zeros, '0');
   return text;
 }
 
