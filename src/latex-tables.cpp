@@ -111,22 +111,25 @@ struct FormattedResult {
   std::string cell(int row, unsigned col) { return without_line_breaks(text(row, col)); }
 };
 
-// Every row as one line: indent spaces, cells right-aligned to their
-// column's widest cell, cell_sep between them, row_end after the last.
-std::vector<std::string> table_rows(FormattedResult& table, int indent,
-                                    const std::string& cell_sep, const std::string& row_end) {
-  // Each cell is formatted once.  The cells are kept run together in one
-  // text, with their lengths, until the widths are known; then each line
-  // is laid out from it in one allocation.  No second copy of a large
-  // result is held, and no string per row besides its line.
-  // A cell is shorter than 4 GiB: no back end returns longer values.
-  std::string cells;
-  std::vector<uint32_t> lengths;
-  std::vector<size_t> widths(table.cols, 0);
-  auto keep = [&](const std::string& cell, unsigned c) {
-    lengths.push_back(static_cast<uint32_t>(cell.size()));
-    widths[c] = std::max(widths[c], cell.size());
-    cells += cell;
+// Every formatted cell of a result, run together in one text in row
+// order, with their lengths and each column's widest length.  A large
+// result costs its bytes and four more per cell, not a string per cell.
+// A cell is shorter than 4 GiB: no back end returns longer values.
+struct TableCells {
+  std::string text;
+  std::vector<uint32_t> lengths;  // by row * columns + column
+  std::vector<size_t> widths;
+  int rows = 0;
+};
+
+// Formats every cell once (the errors of a clause come from here).
+TableCells read_cells(FormattedResult& table) {
+  TableCells cells;
+  cells.widths.assign(table.cols, 0);
+  auto keep = [&cells](const std::string& cell, unsigned c) {
+    cells.lengths.push_back(static_cast<uint32_t>(cell.size()));
+    cells.widths[c] = std::max(cells.widths[c], cell.size());
+    cells.text += cell;
   };
   if (table.row_by_row) {
     while (table.result->step()) {
@@ -134,51 +137,73 @@ std::vector<std::string> table_rows(FormattedResult& table, int indent,
       ++table.rows;
     }
   } else {
-    lengths.reserve(static_cast<size_t>(table.rows) * table.cols);
+    cells.lengths.reserve(static_cast<size_t>(table.rows) * table.cols);
     for (int r = 0; r < table.rows; ++r) {
       for (unsigned c = 0; c < table.cols; ++c) keep(table.text(r, c), c);
     }
   }
+  cells.rows = table.rows;
   // The lengths stay: a break becomes one blank.
-  blank_line_breaks(cells);
+  blank_line_breaks(cells.text);
+  return cells;
+}
 
+// What followed the last tail_mark on an old row (a rule command after the
+// row end, say); false when the row holds no mark.
+bool old_tail(const std::string& old, const std::string& tail_mark, std::string* tail) {
+  const std::string::size_type at = old.rfind(tail_mark);
+  if (at == std::string::npos) return false;
+  tail->assign(old, at + tail_mark.size(), std::string::npos);
+  return true;
+}
+
+// Every row as one line: indent spaces, cells right-aligned to their
+// column's widest cell, cell_sep between them, row_end after the last.
+//
+// The old rows of an earlier run are lines [old_begin, old_end) of the
+// buffer.  Each new row gets what followed the last tail_mark on the old
+// row at its position, as long as the old rows hold the mark (an empty
+// mark carries nothing).  An old row hands its memory on to the new row at
+// its position and is left empty: the caller replaces it right after.
+std::vector<std::string> table_rows(const TableCells& cells, int indent,
+                                    const std::string& cell_sep, const std::string& row_end,
+                                    const std::string& tail_mark, LineBuffer& buffer,
+                                    int old_begin, int old_end) {
+  const size_t columns = cells.widths.size();
   const size_t spaces = indent > 0 ? static_cast<size_t>(indent) : 0;
   size_t length = spaces + row_end.size();
-  for (unsigned c = 0; c < table.cols; ++c) length += widths[c] + (c > 0 ? cell_sep.size() : 0);
+  for (size_t c = 0; c < columns; ++c) length += cells.widths[c] + (c > 0 ? cell_sep.size() : 0);
   std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(table.rows) + 1);
+  lines.reserve(static_cast<size_t>(cells.rows) + 1);
+  bool carrying = !tail_mark.empty();
+  std::string tail;
   size_t at = 0;
   size_t next = 0;
-  for (int r = 0; r < table.rows; ++r) {
+  for (int r = 0; r < cells.rows; ++r) {
     std::string line;
-    line.reserve(length);
+    tail.clear();
+    if (old_begin + r < old_end) {
+      std::string& old = buffer[old_begin + r];
+      carrying = carrying && old_tail(old, tail_mark, &tail);
+      line.swap(old);
+      line.clear();
+    } else {
+      carrying = false;
+    }
+    line.reserve(length + tail.size());
     line.append(spaces, ' ');
-    for (unsigned c = 0; c < table.cols; ++c, ++next) {
+    for (size_t c = 0; c < columns; ++c, ++next) {
       if (c > 0) line += cell_sep;
-      line.append(widths[c] - lengths[next], ' ');
-      line.append(cells, at, lengths[next]);
-      at += lengths[next];
+      line.append(cells.widths[c] - cells.lengths[next], ' ');
+      line.append(cells.text, at, cells.lengths[next]);
+      at += cells.lengths[next];
     }
     line += row_end;
     keep_out_of_scan(line);
+    line += tail;
     lines.push_back(std::move(line));
   }
   return lines;
-}
-
-// Appends to each new row what followed the last tail_mark on the old row
-// at the same position (a rule command after the row end, say), as long as
-// the old rows hold the mark.  Old rows are lines [line, end).  An empty
-// mark carries nothing.
-void carry_tails(const LineBuffer& buffer, int line, int end, const std::string& tail_mark,
-                 std::vector<std::string>& rows) {
-  if (tail_mark.empty()) return;
-  for (size_t i = 0; i < rows.size() && line + static_cast<int>(i) < end; ++i) {
-    const std::string& old = buffer[line + static_cast<int>(i)];
-    const std::string::size_type at = old.rfind(tail_mark);
-    if (at == std::string::npos) return;
-    rows[i].append(old, at + tail_mark.size(), std::string::npos);
-  }
 }
 
 }  // namespace
@@ -188,7 +213,7 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
                                      const std::string& row_end, const std::string& tail_mark) {
   std::string sql = query;
   FormattedResult table(sql, true);
-  std::vector<std::string> block = table_rows(table, indent, cell_sep, row_end);
+  const TableCells cells = read_cells(table);
   const std::string end_line = shorten_for_comment("% END " + name + " " + sql);
 
   const int begin = static_cast<int>(line);
@@ -197,7 +222,9 @@ void LatexProcessor::process_tabular(unsigned line, int indent, const std::strin
   };
   const int replace_end = find_closed_block_end(*lines, begin, '%', is_end_line);
   // The old rows stand above the old end line.
-  if (replace_end > begin) carry_tails(*lines, begin, replace_end - 1, tail_mark, block);
+  const int old_end = replace_end > begin ? replace_end - 1 : begin;
+  std::vector<std::string> block =
+      table_rows(cells, indent, cell_sep, row_end, tail_mark, *lines, begin, old_end);
   // The rows carry their indent already; the end line gets it here.
   block.push_back(std::string(indent > 0 ? static_cast<size_t>(indent) : 0, ' ') + end_line);
   lines->replace_lines(begin, replace_end, std::move(block), name);
