@@ -49,14 +49,19 @@ TableFormat parsed(const std::string& keys) {
   return format;
 }
 
-// Every cell of the result formatted under the clause keys.
+// Every cell of the result formatted under the clause keys; a
+// CellFormatter over the same format must write the same.
 Cells formatted(const std::string& keys, const Cells& cells) {
   TableFormat format = parsed(keys);
   SqlQueryHandle result(new FakeResult(cells));
   format.collect_extremes(result);
+  CellFormatter formatter(format);
   Cells out = cells;
   for (unsigned r = 0; r < cells.size(); ++r) {
-    for (unsigned c = 0; c < cells[r].size(); ++c) out[r][c] = format.format_cell(r, c, cells[r][c]);
+    for (unsigned c = 0; c < cells[r].size(); ++c) {
+      out[r][c] = format.format_cell(r, c, cells[r][c]);
+      EXPECT_EQ(out[r][c], formatter.format_cell(r, c, cells[r][c])) << "row " << r << " col " << c;
+    }
   }
   return out;
 }
@@ -250,6 +255,17 @@ TEST(ReformatFormatCell, RoundingBeyondDoubleRangeKeepsValue) {
     std::string got = parsed(c.rounding).format_cell(0, 0, c.text);
     EXPECT_EQ(parsed(c.plain).format_cell(0, 0, c.text), got);
     EXPECT_EQ(std::string::npos, got.find_first_of("ain")) << got;
+  }
+}
+
+TEST(ReformatFormatCell, FormatsNothingOnlyWithoutKeys) {
+  EXPECT_TRUE(TableFormat().formats_nothing());
+  EXPECT_TRUE(parsed("").formats_nothing());
+  for (const char* keys : {"precision=0", "width=1", "digits=2", "group", "floor", "ceil",
+                           "round=1", "escape", "prefix=x", "suffix=x", "min=bold", "max=()",
+                           "col 0 (precision=1)", "row 3 (escape)"}) {
+    SCOPED_TRACE(keys);
+    EXPECT_FALSE(parsed(keys).formats_nothing());
   }
 }
 
