@@ -28,9 +28,11 @@ bool SQLiteDatabase::initialize(const std::string& params) {
   std::cerr << "Connecting to SQLite3 database \"" << params << "\"."
             << std::endl;
   // Without the create flag a mistyped file name fails instead of leaving
-  // an empty database behind.
-  if (sqlite3_open_v2(params.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-      SQLITE_OK) {
+  // an empty database behind.  The connection is only ever used from the
+  // one thread, so it goes without the engine's per-call locking, which
+  // costs every cell read.
+  if (sqlite3_open_v2(params.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) == SQLITE_OK) {
     // Registered after the open so that ours replace any built-in function
     // of the same name.
     registerSqlFunctions(db);
