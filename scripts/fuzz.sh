@@ -6,6 +6,7 @@
 # (default: the number of cores, at most 7).  FUZZ_SEED fixes libFuzzer's
 # seed (CI sets it); FUZZ_RUNS ends a target after that many executions if
 # its time is not up first; FUZZ_TARGETS names a subset ("latex gnuplot").
+# JOBS sets the number of parallel compile jobs (default: every core).
 #
 # New inputs go to build/fuzz/run/<target>/corpus, findings to
 # build/fuzz/run/<target>/ (crash-*, leak-*, timeout-*, oom-*), the
@@ -29,7 +30,7 @@ top=$(pwd)
 
 CXX=clang++ cmake -S . -B build/fuzz -DDOCWEAVE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   >/dev/null
-cmake --build build/fuzz -j"$cores" >/dev/null
+cmake --build build/fuzz -j"${JOBS:-$cores}" >/dev/null
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}

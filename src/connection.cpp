@@ -70,6 +70,12 @@ bool open_global(SqlDatabase* database, const std::string& params) {
   return false;
 }
 
+#ifdef DOCWEAVE_WITH_PGSQL
+// Seconds the implicit PostgreSQL attempt waits, unless the user set a
+// timeout of their own.
+const int kDefaultConnectTimeout = 5;
+#endif
+
 bool open_sqlite(const std::string& file) {
   return open_global(new SQLiteDatabase, file.empty() ? ":memory:" : file);
 }
@@ -86,8 +92,9 @@ bool connect_database(const std::string& specification) {
   if (specification.empty()) {
 #ifdef DOCWEAVE_WITH_PGSQL
     // PostgreSQL with the client library's defaults is tried first,
-    // falling back to the in-memory database.
-    if (open_global(new PgSqlDatabase, std::string())) return true;
+    // falling back to the in-memory database.  Those defaults may reach a
+    // host that accepts and never answers: the attempt must give up.
+    if (open_global(new PgSqlDatabase(kDefaultConnectTimeout), std::string())) return true;
 #endif
     return open_sqlite(":memory:");
   }
@@ -103,6 +110,14 @@ bool connect_database(const std::string& specification) {
   std::cerr << "ERROR: unknown (or not compiled) SQL database type \"" << split.word
             << "\"!" << std::endl;
   return false;
+}
+
+std::string lasting_database_forms() {
+#ifdef DOCWEAVE_WITH_PGSQL
+  return "-D sqlite:<existing file> or -D pg:<connection>";
+#else
+  return "-D sqlite:<existing file>";
+#endif
 }
 
 void disconnect_database() {

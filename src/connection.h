@@ -34,6 +34,11 @@ extern bool (*outside_access_guard)(OutsideAccess kind, const std::string& name)
 // An empty specification selects the default connection.
 bool connect_database(const std::string& specification);
 
+// The -D forms of this build that name a database outliving the run, for
+// messages: "-D sqlite:<existing file>", and in the full build
+// "-D sqlite:<existing file> or -D pg:<connection>".
+std::string lasting_database_forms();
+
 // Deletes global_connection, if any, and sets it to null.
 void disconnect_database();
 

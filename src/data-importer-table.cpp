@@ -12,14 +12,24 @@ void DataImporter::create_table() {
   if (global_connection->find_table(table_name, temporary_table, &target_table)) {
     if (append_rows) {
       std::cerr << "Table \"" << table_name << "\" exists. Appending data.\n";
+      start_rows();
       return;
     }
     std::cerr << "Table \"" << table_name << "\" exists. Replacing data.\n";
     global_connection->execute("DROP TABLE " + target_table);
   }
-  std::string sql = fields.create_table_sql(table_name, temporary_table);
+  // Unqualified, a permanent PostgreSQL table would be made temporary
+  // when pg_temp leads the search path.
+  const bool qualify = !temporary_table && global_connection->type() == DB_PGSQL;
+  std::string sql = fields.create_table_sql(
+      qualify ? target_table : global_connection->quote_identifier(table_name), temporary_table);
   if (verbosity > 0) std::cerr << sql << "\n";
   global_connection->execute(sql);
+  start_rows();
+}
+
+void DataImporter::start_rows() {
+  row_writer = global_connection->row_writer(target_table, verbosity > 1);
 }
 
 bool DataImporter::insert_line(const std::string& line) {
@@ -42,37 +52,13 @@ void DataImporter::report_repeat(const std::string& line) const {
 
 void DataImporter::insert_row(const std::string& line) {
   split_fields(line, &line_fields);
-  const std::string& sql = insert_statement();
-  // Assigning keeps each value string's buffer from row to row.
-  insert_values.resize(line_fields.size());
-  for (size_t i = 0; i < line_fields.size(); ++i) insert_values[i].assign(line_fields[i].value);
-  if (verbosity > 1) std::cerr << sql << "\n";
-  global_connection->query_params(sql, insert_values);
-}
-
-// The INSERT text for the names of line_fields.  Consecutive lines of a log
-// usually name the same fields, so the last text is kept and reused.
-const std::string& DataImporter::insert_statement() {
-  bool same_names = insert_names.size() == line_fields.size() && !insert_sql.empty();
-  for (size_t i = 0; same_names && i < line_fields.size(); ++i) {
-    same_names = insert_names[i] == line_fields[i].name();
-  }
-  if (same_names) return insert_sql;
-
   insert_names.resize(line_fields.size());
-  std::string columns;
-  std::string placeholders;
+  insert_values.resize(line_fields.size());
   for (size_t i = 0; i < line_fields.size(); ++i) {
-    insert_names[i].assign(line_fields[i].name());
-    if (i > 0) {
-      columns += ',';
-      placeholders += ',';
-    }
-    columns += global_connection->quote_identifier(insert_names[i]);
-    placeholders += global_connection->placeholder(static_cast<unsigned>(i));
+    insert_names[i] = line_fields[i].name();
+    insert_values[i] = line_fields[i].value;
   }
-  insert_sql = "INSERT INTO " + target_table + " (" + columns + ") VALUES (" + placeholders + ")";
-  return insert_sql;
+  row_writer->write_row(insert_names, insert_values);
 }
 
 void DataImporter::insert_cached_lines() {

@@ -71,6 +71,14 @@ void check_read(const std::istream& in, const char* name) {
   if (in.bad()) throw std::runtime_error(read_error(name, errno != 0 ? errno : EIO));
 }
 
+// Closes the connection that the run made itself, however the run ends.
+struct OwnConnection {
+  bool owned = false;
+  ~OwnConnection() {
+    if (owned) disconnect_database();
+  }
+};
+
 }  // namespace
 
 DataImporter::DataImporter(bool temporary)
@@ -121,16 +129,39 @@ int DataImporter::run(int argc, char** argv) {
   if (parser.arg_end == parser.arg_total) return print_usage(argv[0]);
   table_name = argv[parser.arg_end];
 
-  bool own_connection = false;
+  OwnConnection own;
   if (global_connection == nullptr) {
     if (!connect_database(specification)) {
       throw std::runtime_error("Fatal: could not connect to a SQL database");
     }
-    own_connection = true;
+    own.owned = true;
+    // Without -D the default may be the in-memory database, which ends
+    // with the run: a report of imported rows would be a lie.
+    if (specification.empty() && global_connection->type() == DB_SQLITE) {
+      throw std::runtime_error("No database to import into: name one with -D (" +
+                               lasting_database_forms() + ").");
+    }
   }
 
   global_connection->execute("BEGIN");
-  int file_arguments = parser.arg_total - parser.arg_end - 1;
+  try {
+    import_inputs(parser.arg_total - parser.arg_end - 1, argv + parser.arg_end + 1);
+    // Under -1 a run without a data line made no table and no writer.
+    if (row_writer) row_writer->finish();
+    global_connection->execute("COMMIT");
+  } catch (...) {
+    roll_back();
+    throw;
+  }
+  // What it prepared belongs to the connection, which may close below.
+  row_writer.reset();
+
+  std::cerr << "Imported in total " << total_rows << " rows of data containing "
+            << fields.size() << " fields each.\n";
+  return 0;
+}
+
+void DataImporter::import_inputs(int file_arguments, char** file_names) {
   if (file_arguments == 0) {
     std::cerr << "Reading data from stdin ...\n";
     file_rows = 0;
@@ -140,19 +171,26 @@ int DataImporter::run(int argc, char** argv) {
     read_stream(in);
     check_read(in, "stdin");
   } else {
-    read_files(argv + parser.arg_end + 1, file_arguments);
+    read_files(file_names, file_arguments);
   }
   if (!first_line_types) {
     total_rows = 0;
     file_rows = 0;
     insert_cached_lines();
   }
-  global_connection->execute("COMMIT");
+}
 
-  std::cerr << "Imported in total " << total_rows << " rows of data containing "
-            << fields.size() << " fields each.\n";
-  if (own_connection) disconnect_database();
-  return 0;
+// The error that ends the import is the one to report; a ROLLBACK that
+// fails as well (a lost connection, a transaction the back end has ended
+// itself) adds nothing to it.
+void DataImporter::roll_back() {
+  // An unfinished writer ends what it began first; it must be gone before
+  // the connection is.
+  row_writer.reset();
+  try {
+    global_connection->execute("ROLLBACK");
+  } catch (const std::exception&) {
+  }
 }
 
 // Expands every argument before the first file is read, so that a bad

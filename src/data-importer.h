@@ -4,23 +4,29 @@
 // Construct with the temporary-table flag, call run() once with an argument
 // vector whose entry 0 is the program name, then destroy.  run() returns 0
 // after a completed import and 1 after the usage text or an invalid option;
-// every other failure is a std::runtime_error that leaves run() at once,
-// with the transaction left open and an own connection not closed (the
-// caller ends the process).  The parser reorders and edits argv in place,
-// so its entries must stay alive and writable during run().
+// every other failure is an exception (a std::runtime_error for those the
+// importer names) that leaves run() once the transaction is rolled back.
+// The parser reorders and edits argv in place, so its entries must stay
+// alive and writable during run().
 //
 // All statements run on global_connection: the one already set when run()
-// starts, or one that run() makes from -D and closes again at its end.
+// starts, or one that run() makes from -D and closes again however it
+// ends.  Without -D, a connection that run() makes and that turns out to
+// be the in-memory SQLite database is refused before any input is read:
+// "No database to import into: name one with -D (...)."
 #ifndef DOCWEAVE_DATA_IMPORTER_H_
 #define DOCWEAVE_DATA_IMPORTER_H_
 
 #include <istream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "field-types.h"
 #include "line-set.h"
 #include "result-line.h"
+#include "sql-row-writer.h"
 
 class DataImporter {
  public:
@@ -41,7 +47,8 @@ class DataImporter {
   void read_stream(std::istream& in);
 
   // Keeps (-A), replaces or creates the table from `fields`, in the schema
-  // of a temporary or a permanent table, and sets target_table.
+  // of a temporary or a permanent table, and sets target_table and the
+  // row_writer that inserts into it.
   void create_table();
   // Under -1: inserts the line's fields as one row; false for a line that
   // -d drops as a repeat of an earlier one, which is not counted as a row.
@@ -72,10 +79,16 @@ class DataImporter {
   int total_rows = 0;
 
  private:
+  // Reads the inputs (stdin when there are no file names) and, unless
+  // under -1, inserts the cached lines.
+  void import_inputs(int file_arguments, char** file_names);
+  // Ends the open transaction after a failure; never throws.
+  void roll_back();
   void handle_line(const std::string& line);
   void read_files(char** names, int count);
   void read_file(const char* name);
-  const std::string& insert_statement();
+  // Makes row_writer for target_table.
+  void start_rows();
   // Inserts the line's fields as one row.
   void insert_row(const std::string& line);
   void report_repeat(const std::string& line) const;
@@ -84,13 +97,13 @@ class DataImporter {
   // that DROP TABLE and INSERT INTO use.
   std::string target_table;
 
+  // Made by create_table for target_table; every row goes through it.
+  std::unique_ptr<SqlRowWriter> row_writer;
   // Reused from row to row, so that inserting allocates little: the split
-  // of the current line, the statement for the last set of names and the
-  // parameter values.
+  // of the current line and its names and values.
   std::vector<ResultField> line_fields;
-  std::vector<std::string> insert_names;
-  std::string insert_sql;
-  std::vector<std::string> insert_values;
+  std::vector<std::string_view> insert_names;
+  std::vector<std::string_view> insert_values;
 };
 
 #endif  // DOCWEAVE_DATA_IMPORTER_H_

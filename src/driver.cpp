@@ -20,6 +20,9 @@
 #include "latex.h"
 #include "line-text.h"
 #include "option-parser.h"
+#include "output-conflicts.h"
+#include "output-descriptor.h"
+#include "path-walk.h"
 #include "stdio-read-buffer.h"
 #include "write-back.h"
 
@@ -58,6 +61,15 @@ const FileType kFileTypes[] = {
 };
 
 const char kStandardOutput[] = "standard output";
+
+// -f's type, else the type of the name's suffix, else "".
+std::string document_type(const std::string& name) {
+  if (!forced_file_type.empty()) return forced_file_type;
+  for (const FileType& entry : kFileTypes) {
+    if (ends_with(name, entry.suffix)) return entry.type;
+  }
+  return "";
+}
 
 std::string error_text() { return std::strerror(errno); }
 
@@ -110,32 +122,32 @@ int parse_options(int argc, char** argv, DriverSettings* settings) {
   return -1;
 }
 
-// An -o file that is also a document would be emptied before the document
-// is read, or replaced by the other documents' text.  Check mode only reads
-// it, which is how a document is checked against itself.
-void refuse_output_among_documents(const DriverSettings& settings) {
-  if (check_output || settings.output_name.empty() || settings.output_name == "-") return;
-  FileIdentity output;
-  if (!identify_path(settings.output_name, &output)) return;
-  for (const std::string& name : settings.documents) {
-    FileIdentity document;
-    if (identify_path(name, &document) && document == output) {
-      throw std::runtime_error("Output file " + settings.output_name +
-                               " is also an input document.");
-    }
-  }
-}
-
 // Where processed documents go for the whole run.  A null stream means that
 // every named document is written back to its own file.
 struct OutputTarget {
   std::ostream* stream = nullptr;
   std::string name;  // for the message when writing to stream fails
   std::unique_ptr<FileReplacement> file;  // committed after the last document
+  std::unique_ptr<DescriptorStream> descriptor;
   std::unique_ptr<std::ostringstream> collected;
+  // The documents' data files, finished and committed before file.
+  std::vector<std::unique_ptr<FileReplacement>> data_files;
 };
 
+// An -o name such as /dev/fd/3 must name the caller's descriptor: taken
+// before the run opens any file, which could get that number otherwise.
+void claim_output_descriptor(const std::string& output_name, OutputTarget* target) {
+  int fd = check_output ? -1 : named_descriptor(output_name);
+  if (fd < 0) return;
+  target->descriptor.reset(new DescriptorStream);
+  std::string error = target->descriptor->open(fd);
+  if (!error.empty()) throw std::runtime_error("Error opening output stream: " + error);
+  target->stream = target->descriptor.get();
+  target->name = output_name;
+}
+
 void open_target(const std::string& output_name, OutputTarget* target) {
+  if (target->descriptor) return;
   if (check_output) {
     if (output_name.empty()) {
       throw std::runtime_error("Fatal: checking output requires an output filename.");
@@ -174,41 +186,103 @@ void commit_then_write(FileReplacement* data_file, const std::function<void()>& 
   }
 }
 
-void process_document(const std::string& name, const OutputTarget& target) {
-  LineBuffer buffer;
-  FileIdentity read;
-  std::unique_ptr<FileReplacement> data_file;
-  {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) throw std::runtime_error("Error reading " + name + ": " + error_text());
-    // The file written back must be the one read, whatever its name leads
-    // to by the time processing ends.
-    if (!identify_descriptor(fileno(file.get()), &read)) {
-      throw std::runtime_error("Error reading " + name + ": " + error_text());
+// Opens the document name for reading; a link that another user planted
+// is not followed.
+std::FILE* open_document(const std::string& name) {
+  WalkedPath walked;
+  std::string error = walk_path(name, UntrustedLink::kRefuse, &walked);
+  if (error.empty() && walked.fd < 0) error = std::strerror(ENOENT);
+  std::FILE* file = nullptr;
+  if (error.empty()) {
+    int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (walked.kernel_link ? 0 : O_NOFOLLOW);
+    int fd = openat(walked.dir_fd, walked.base.c_str(), flags);
+    file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+      error = error_text();
+      if (fd >= 0) close(fd);
     }
-    StdioReadBuffer read_buffer(file.get());
-    std::istream input(&read_buffer);
-    buffer = process_stream(name, input, &data_file);
   }
-  commit_then_write(data_file.get(), [&] {
-    if (target.stream != nullptr) {
-      write_out(buffer, *target.stream, target.name);
-    } else {
-      write_back(name, read, buffer);
-    }
-  });
+  if (!error.empty()) throw std::runtime_error("Error reading " + name + ": " + error);
+  return file;
 }
 
-void process_stdin(const OutputTarget& target) {
+// With -o nothing is committed before every document is done: the text
+// goes to the -o stream now, the data file waits for the end of the run.
+void write_to_target(const LineBuffer& buffer, std::unique_ptr<FileReplacement> data_file,
+                     OutputTarget& target) {
+  write_out(buffer, *target.stream, target.name);
+  if (data_file) target.data_files.push_back(std::move(data_file));
+}
+
+// The document's bytes exactly as read, and the state of the file they came
+// from: the file written back must be the one read, unchanged, whatever its
+// name leads to by the time processing ends.
+ReadDocument read_document(const std::string& name) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_document(name), &std::fclose);
+  ReadDocument read;
+  if (!identify_descriptor(fileno(file.get()), &read.identity)) {
+    throw std::runtime_error("Error reading " + name + ": " + error_text());
+  }
+  std::vector<char> block(1 << 16);
+  size_t n;
+  while ((n = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+    read.bytes.append(block.data(), n);
+  }
+  if (std::ferror(file.get())) {
+    throw std::runtime_error("Error reading " + name + ": " + error_text());
+  }
+  return read;
+}
+
+void process_document(const std::string& name, OutputTarget& target) {
+  const ReadDocument read = read_document(name);
+  std::unique_ptr<FileReplacement> data_file;
+  LineBuffer buffer;
+  {
+    std::istringstream input(read.bytes);
+    buffer = process_stream(name, input, &data_file);
+  }
+  if (target.stream != nullptr) return write_to_target(buffer, std::move(data_file), target);
+  // Checked (and by rename written) before the data file is committed, so
+  // that a document found replaced or changed, or one that cannot be
+  // written for want of room, leaves its data file old too.
+  WriteBack back(name, read, buffer);
+  commit_then_write(data_file.get(), [&] { back.commit(); });
+}
+
+void process_stdin(OutputTarget& target) {
   std::cerr << "Reading text from stdin ..." << std::endl;
   StdioReadBuffer read_buffer(stdin);
   std::istream input(&read_buffer);
   std::unique_ptr<FileReplacement> data_file;
   LineBuffer buffer = process_stream("stdin", input, &data_file);
-  std::ostream& out = target.stream != nullptr ? *target.stream : std::cout;
-  const std::string out_name = target.stream != nullptr ? target.name : kStandardOutput;
-  commit_then_write(data_file.get(), [&] { write_out(buffer, out, out_name); });
+  if (target.stream != nullptr) return write_to_target(buffer, std::move(data_file), target);
+  commit_then_write(data_file.get(), [&] { write_out(buffer, std::cout, kStandardOutput); });
+}
+
+// After the last document: the data files, then the -o file, so that the
+// -o file never refers to data files that are not there yet.
+void commit_target(OutputTarget& target) {
+  for (std::unique_ptr<FileReplacement>& data_file : target.data_files) data_file->commit();
+  if (target.file) target.file->commit();
+}
+
+// An -o file that is also a document would be emptied before the document
+// is read, or replaced by the other documents' text; one that is a data
+// file, or a data file of two documents, would hold only the last text
+// written.  Check mode only reads the -o file and the data files, which is
+// how a document is checked against itself.
+void refuse_conflicting_outputs(const DriverSettings& settings) {
+  if (check_output) return;
+  refuse_output_among_documents(settings.output_name, settings.documents);
+  std::vector<std::string> gnuplot_documents;
+  if (settings.documents.empty() && document_type("stdin") == "gnuplot") {
+    gnuplot_documents.push_back("stdin");
+  }
+  for (const std::string& name : settings.documents) {
+    if (document_type(name) == "gnuplot") gnuplot_documents.push_back(name);
+  }
+  refuse_shared_data_files(settings.output_name, gnuplot_documents);
 }
 
 // Closes the connection however the run ends.
@@ -223,6 +297,11 @@ LineBuffer process_stream(const std::string& name, std::istream& in,
   LineBuffer buffer;
   std::string line;
   while (std::getline(in, line)) {
+    // A binary file would lose its CRLF pairs and more when written back.
+    if (line.find('\0') != std::string::npos) {
+      throw std::runtime_error("Error reading " + name +
+                               ": not a text document (it holds a NUL byte)");
+    }
     bool ended = !in.eof();
     bool had_cr = !line.empty() && line.back() == '\r';
     if (buffer.lines.empty()) buffer.crlf = had_cr && ended;
@@ -237,15 +316,7 @@ LineBuffer process_stream(const std::string& name, std::istream& in,
   // text would be written back over it.
   if (in.bad()) throw std::runtime_error("Error reading " + name + ": " + error_text());
 
-  std::string type = forced_file_type;
-  if (type.empty()) {
-    for (const FileType& entry : kFileTypes) {
-      if (ends_with(name, entry.suffix)) {
-        type = entry.type;
-        break;
-      }
-    }
-  }
+  const std::string type = document_type(name);
   if (type == "latex") {
     process_latex(name, buffer);
   } else if (type == "gnuplot") {
@@ -266,18 +337,19 @@ int driver_main(int argc, char** argv) {
   if (!settings.work_directory.empty() && chdir(settings.work_directory.c_str()) != 0) {
     throw std::runtime_error("Error chdir() to work directory: " + error_text());
   }
-  refuse_output_among_documents(settings);
   // A closed standard input must fail before anything opens a file, which
   // would take its descriptor and be read in its place.
   if (settings.documents.empty() && fcntl(STDIN_FILENO, F_GETFD) == -1) {
     throw std::runtime_error("Error reading stdin: " + error_text());
   }
+  OutputTarget target;
+  claim_output_descriptor(settings.output_name, &target);
+  refuse_conflicting_outputs(settings);
   ConnectionGuard connection;
   if (!connect_database(settings.database)) {
     throw std::runtime_error("Fatal: could not connect to a SQL database");
   }
 
-  OutputTarget target;
   open_target(settings.output_name, &target);
 
   if (settings.documents.empty()) {
@@ -287,7 +359,7 @@ int driver_main(int argc, char** argv) {
   }
 
   // The -o file replaces the old one only once every document is in it.
-  if (target.file) target.file->commit();
+  commit_target(target);
   if (check_output) {
     return matches_expected_file(settings.output_name, target.collected->str(), "file") ? 0 : 1;
   }

@@ -24,7 +24,9 @@ int driver_main(int argc, char** argv);
 // Reads one document from in (lines lose their "\n" and a "\r" before it;
 // the buffer's crlf flag records whether the first line ended in CRLF),
 // processes it as the type that -f or the name's suffix selects, and
-// returns its lines.  Throws on an unknown type or a failed read.  A gnuplot
+// returns its lines.  Throws on an unknown type, a failed read, or a line
+// holding a NUL byte ("Error reading <name>: not a text document (it holds
+// a NUL byte)"), which is checked before anything is processed.  A gnuplot
 // document's data file is left in *data_file for the caller to commit, or
 // committed at once when data_file is null.
 LineBuffer process_stream(const std::string& name, std::istream& in,

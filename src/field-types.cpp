@@ -76,7 +76,7 @@ std::string FieldList::create_table_sql(const std::string& table, bool temporary
   std::string sql = "CREATE ";
   if (temporary) sql += "TEMPORARY ";
   sql += "TABLE ";
-  sql += global_connection->quote_identifier(table);
+  sql += table;
   sql += " (";
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) sql += ", ";

@@ -43,9 +43,10 @@ class FieldList {
   // value's type; a known one takes the more general of the two types.
   void add_field(std::string_view name, std::string_view value);
 
-  // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)", identifiers
-  // quoted by global_connection, which must be set.  An empty list gives
-  // "()", which databases reject.
+  // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)", table as
+  // given (quoted, and qualified where wanted, by the caller), the column
+  // names quoted by global_connection, which must be set.  An empty list
+  // gives "()", which databases reject.
   std::string create_table_sql(const std::string& table, bool temporary) const;
 
   size_t size() const { return entries.size(); }

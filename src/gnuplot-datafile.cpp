@@ -19,7 +19,12 @@ namespace {
 
 std::string data_file_name(const std::string& document) {
   if (document.find_first_of("\r\n") != std::string::npos) refuse_name(document, "a line end");
+  // A dot of a directory name would move the data file out of the
+  // document's directory.
+  size_t last_component = document.rfind('/');
+  last_component = last_component == std::string::npos ? 0 : last_component + 1;
   size_t dot = document.rfind('.');
+  if (dot != std::string::npos && dot < last_component) dot = std::string::npos;
   std::string name = document.substr(0, dot) + "-data.txt";
   if (name.find("''") != std::string::npos) refuse_name(document, "two single quotes in a row");
   return name;

@@ -8,9 +8,11 @@
 
 #include "check-diff.h"  // read_whole_stream, which reads the expected data file
 
-// The document name cut before its last '.' (searched in the whole name,
-// directory part included) followed by "-data.txt"; a name without '.' is
-// used whole.  "plots/fig.gp" gives "plots/fig-data.txt".  No gnuplot
+// The document name cut before the last '.' of its last path component,
+// followed by "-data.txt"; a last component without '.' is used whole.  So
+// the data file lies beside the document: "plots/fig.gp" gives
+// "plots/fig-data.txt", "rel1.2/fig" gives "rel1.2/fig-data.txt" and
+// "../fig" gives "../fig-data.txt".  No gnuplot
 // single-quoted literal can name a file whose name holds a line end or two
 // single quotes in a row, so a document name holding a line end, or giving
 // a data file name with two single quotes in a row, throws "Cannot name the

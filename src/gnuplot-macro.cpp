@@ -16,12 +16,25 @@
 
 bool is_plain_number(const std::string& text) { return is_decimal_number(text); }
 
+namespace {
+
+// gnuplot reads an integer literal that begins with 0 as octal: "010" is 8
+// and "08" stops the script.  Written bare, such a number would mean
+// something else than it says.
+bool reads_as_octal(const std::string& number) {
+  if (number.find_first_of(".eE") != std::string::npos) return false;
+  size_t first = number.find_first_not_of(" \t\v\f+-");
+  return first != std::string::npos && number[first] == '0' && number.size() - first >= 2;
+}
+
+}  // namespace
+
 std::string macro_value(const std::string& text) {
   // A number may be preceded by any white space, line ends included; written
   // bare, a line end would split the value line and every rerun would leave
   // the rest behind.
   if (text.find_first_of("\r\n") != std::string::npos) return quote_string(text);
-  if (text.empty() || is_plain_number(text)) return text;
+  if (text.empty() || (is_plain_number(text) && !reads_as_octal(text))) return text;
   return quote_string(text);
 }
 

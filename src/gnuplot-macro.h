@@ -11,8 +11,9 @@
 bool is_plain_number(const std::string& text);
 
 // The text as gnuplot is to read it: empty and numeric texts as they are,
-// anything else, and any text holding a line end, as a string literal (see
-// quote_string).
+// anything else, any text holding a line end and an integer that gnuplot
+// would read as octal (two or more digits beginning with 0, no '.', 'e' or
+// 'E': "010", "-007") as a string literal (see quote_string).
 std::string macro_value(const std::string& text);
 
 // Whether name can stand as a gnuplot variable: a letter or '_', then

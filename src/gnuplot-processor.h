@@ -32,15 +32,16 @@ class GnuplotProcessor {
  public:
   // Builds data_file from name, writes the header, scans the buffer and, in
   // check mode, compares the collected data with the existing data file.
-  // When the data file cannot be created the buffer is left untouched.
+  // When the data file cannot be created the buffer is left untouched and
+  // the run fails.
   // Outside check mode the data file is handed to *pending when given, else
   // committed; after a failure it is left as it was.
   void process(const std::string& name, LineBuffer& buffer,
                std::unique_ptr<FileReplacement>* pending = nullptr);
 
-  // Opens data_stream on the data file; false after "Fatal error opening
-  // datafile" when it can be written neither way.
-  bool open_data_file();
+  // Opens data_stream on the data file; throws "Fatal error opening
+  // datafile <data_file>: <error text>" when it can be written neither way.
+  void open_data_file();
   // Hands the finished data file to *pending, or commits it when pending is
   // null; a failed write throws "Error writing <data_file>: <error text>".
   void finish_data_file(std::unique_ptr<FileReplacement>* pending);

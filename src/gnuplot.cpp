@@ -25,8 +25,8 @@ void GnuplotProcessor::process(const std::string& name, LineBuffer& buffer,
   data_file = data_file_name(name);
   if (check_output) {
     data_stream.reset(new std::ostringstream);
-  } else if (!open_data_file()) {
-    return;
+  } else {
+    open_data_file();
   }
   data_index = 0;
   write_data_header(*data_stream, name);
@@ -39,21 +39,22 @@ void GnuplotProcessor::process(const std::string& name, LineBuffer& buffer,
   data_stream.reset();
 }
 
-bool GnuplotProcessor::open_data_file() {
+void GnuplotProcessor::open_data_file() {
   std::unique_ptr<FileReplacement> file(new FileReplacement);
   ReplaceOptions options;
-  options.trusted_links_only = true;
+  options.replace_untrusted_link = true;
   std::string error = file->open(data_file, options);
   if (!error.empty()) {
-    std::cerr << "Fatal error opening datafile " << data_file << ": " << error << std::endl;
-    return false;
+    throw std::runtime_error("Fatal error opening datafile " + data_file + ": " + error);
   }
   data_stream = std::move(file);
-  return true;
 }
 
 void GnuplotProcessor::finish_data_file(std::unique_ptr<FileReplacement>* pending) {
   std::unique_ptr<FileReplacement> file(static_cast<FileReplacement*>(data_stream.release()));
+  // Written, synced and closed now: a run of many scripts keeps no
+  // descriptor open for each data file that waits for its commit.
+  file->finish();
   if (pending != nullptr) {
     *pending = std::move(file);
   } else {

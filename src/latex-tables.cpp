@@ -42,14 +42,17 @@ const boost::regex& defmacro_line() {
 // and one holding a brace, '\', '%', '#', a blank or a line end would plant
 // TeX or hide the line from the next run, which then adds it once more.
 // Digits and '_' stay allowed: TeX reads such names as delimited macros.
+// The name is checked as written: a long number loses its blanks to
+// shortening, and a name that shortening changes is a number.
 std::string macro_name(const std::string& column) {
   if (column.empty()) throw std::runtime_error("DEFMACRO column name is empty.");
-  if (column.find_first_of("{}\\%# \t\r\n") != std::string::npos) {
+  std::string name = shorten_number(column);
+  if (name.find_first_of("{}\\%# \t\r\n") != std::string::npos) {
     std::ostringstream message;
     message << "DEFMACRO column name \"" << column << "\" is not a LaTeX macro name.";
     throw std::runtime_error(message.str());
   }
-  return shorten_number(column);
+  return name;
 }
 
 // A row whose first non-blank character is '%' would be read as a

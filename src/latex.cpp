@@ -58,7 +58,7 @@ void LatexProcessor::dispatch(const Directive& d) {
     process_multiplot(d.line, d.indent, d.text);
   } else if (keyword == "TABULAR") {
     // The row end is the last "\\" of a line: a cell may hold "\\" too
-    // (a backslash under escape), and taking the first would pass the rest
+    // (a value written as it is), and taking the first would pass the rest
     // of the row on as its tail, growing the row on every run.
     process_tabular(d.line, d.indent, d.argument, "TABULAR", " & ", " \\\\", "\\\\");
   } else if (keyword == "TABTABLE") {

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -5,6 +7,7 @@
 #include "data-importer.h"
 #include "driver.h"
 #include "process-exit.h"
+#include "temporary-files.h"
 
 namespace {
 
@@ -25,6 +28,11 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit then fails a write with EFBIG, which is reported and
+  // undone like any other write error, instead of ending the process
+  // half-way through it.
+  signal(SIGXFSZ, SIG_IGN);
+  install_signal_cleanup();
   try {
     return run(argc, argv);
   } catch (const ProcessExit& exit) {

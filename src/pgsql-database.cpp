@@ -1,11 +1,51 @@
 #include "pgsql-database.h"
 
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 
 #include "conninfo-mask.h"
 #include "connection.h"
+#include "pgsql-copy.h"
+
+namespace {
+
+// Whether the defaults libpq fills in for a connection (from the
+// environment and a service file) set a connect timeout.
+bool defaults_set_timeout() {
+  PQconninfoOption* defaults = PQconndefaults();
+  bool set = false;
+  for (PQconninfoOption* option = defaults; option != nullptr && option->keyword != nullptr;
+       ++option) {
+    if (std::strcmp(option->keyword, "connect_timeout") == 0) {
+      set = option->val != nullptr && option->val[0] != '\0';
+    }
+  }
+  PQconninfoFree(defaults);
+  return set;
+}
+
+// Connects with params, taking timeout as the connect_timeout where
+// neither params nor libpq's defaults give one.
+PGconn* connect_with_timeout(const std::string& params, int timeout) {
+  if (defaults_set_timeout()) return PQconnectdb(params.c_str());
+  const std::string seconds = std::to_string(timeout);
+  // params is read as a whole connection string in the place of dbname;
+  // what it sets overrides the keywords before it.
+  const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char* const values[] = {seconds.c_str(), params.c_str(), nullptr};
+  return PQconnectdbParams(keywords, values, 1);
+}
+
+}  // namespace
+
+std::string pgsql_failure_text(const std::string& sql, ExecStatusType status,
+                               const char* message) {
+  std::ostringstream text;
+  text << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : " << message;
+  return text.str();
+}
 
 PgSqlDatabase::~PgSqlDatabase() { PQfinish(conn); }
 
@@ -14,7 +54,8 @@ bool PgSqlDatabase::initialize(const std::string& params) {
   const std::vector<std::string> secrets = conninfo_secrets(params);
   std::cerr << "Connecting to PostgreSQL database \""
             << mask_secrets(mask_password(params), secrets) << "\"." << std::endl;
-  conn = PQconnectdb(params.c_str());
+  conn = fallback_timeout > 0 ? connect_with_timeout(params, fallback_timeout)
+                              : PQconnectdb(params.c_str());
   if (PQstatus(conn) == CONNECTION_OK) return true;
   // libpq's text usually ends in a line feed of its own.
   std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), secrets)
@@ -37,10 +78,7 @@ bool PgSqlDatabase::execute(const std::string& sql) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
     return true;
   }
-  std::ostringstream message;
-  message << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : "
-          << errmsg();
-  throw std::runtime_error(message.str());
+  throw std::runtime_error(pgsql_failure_text(sql, status, errmsg()));
 }
 
 // The object is in a handle only once its constructor has succeeded; a
@@ -64,25 +102,38 @@ bool PgSqlDatabase::exist_table(const std::string& table) {
 bool PgSqlDatabase::find_table(const std::string& table, bool temporary,
                                std::string* qualified) {
   // pg_temp names this session's own temporary schema, also before its
-  // first temporary table has made it.  current_schema() is where CREATE
-  // TABLE puts a table; it is null when the search path names no schema,
-  // and then CREATE TABLE fails before any INSERT runs.
+  // first temporary table has made it.  A permanent table goes to the
+  // first schema of the search path that is not a temporary one: with
+  // pg_temp named first, current_schema() is the temporary schema, and an
+  // unqualified CREATE TABLE would make a temporary table there.
+  static const char kPermanentSchema[] =
+      "(SELECT s FROM unnest(current_schemas(false)) WITH ORDINALITY AS p(s, i)"
+      " JOIN pg_namespace n ON n.nspname = p.s"
+      " WHERE n.oid <> pg_my_temp_schema() AND NOT pg_is_other_temp_schema(n.oid)"
+      " ORDER BY p.i LIMIT 1)";
   std::string schema = temporary
                            ? "(SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema())"
-                           : "current_schema()";
-  std::string qualifier = temporary ? "'pg_temp'" : "current_schema()";
+                           : kPermanentSchema;
+  std::string qualifier = temporary ? "'pg_temp'" : kPermanentSchema;
   std::vector<std::string> params(1, table);
   PgSqlQuery found(this,
                    "SELECT " + qualifier + ", (SELECT COUNT(*) FROM pg_tables WHERE schemaname = " +
                        schema + " AND tablename = $1)",
                    params);
   if (!found.step()) throw std::runtime_error("find_table() failed.");
-  *qualified = quote_identifier(table);
-  if (!found.is_null(0)) *qualified = quote_identifier(found.text(0)) + "." + *qualified;
+  if (found.is_null(0)) {
+    throw std::runtime_error(
+        "No schema for a permanent table: the search path names only the temporary schema.");
+  }
+  *qualified = quote_identifier(found.text(0)) + "." + quote_identifier(table);
   return found.text(1) != "0";
 }
 
 const char* PgSqlDatabase::errmsg() { return PQerrorMessage(conn); }
+
+std::unique_ptr<SqlRowWriter> PgSqlDatabase::row_writer(const std::string& table, bool echo) {
+  return std::unique_ptr<SqlRowWriter>(new PgSqlCopyWriter(conn, table, echo));
+}
 
 PgSqlQuery::PgSqlQuery(PgSqlDatabase* database, const std::string& sql)
     : SqlQueryImpl(sql), database(database), res(nullptr), cur_row(-1) {
@@ -110,10 +161,7 @@ void PgSqlQuery::check_ran() {
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
   PQclear(res);
   res = nullptr;
-  std::ostringstream message;
-  message << "SQL query " << sql << "\nFailed with " << PQresStatus(status) << " : "
-          << database->errmsg();
-  throw std::runtime_error(message.str());
+  throw std::runtime_error(pgsql_failure_text(sql, status, database->errmsg()));
 }
 
 void PgSqlQuery::require_tuples() {

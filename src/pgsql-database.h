@@ -14,9 +14,11 @@
 //    first NUL byte.
 //  - exist_table() counts tables of that name in every schema, temporary
 //    tables and system catalogs included.
+//  - row_writer() streams rows through COPY (pgsql-copy.h), not INSERT.
 #ifndef DOCWEAVE_PGSQL_DATABASE_H_
 #define DOCWEAVE_PGSQL_DATABASE_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,19 @@
 
 #include "sql-database.h"
 
+// "SQL query <sql>\nFailed with <status> : <message>", the form of every
+// failed statement of this back end.
+std::string pgsql_failure_text(const std::string& sql, ExecStatusType status,
+                               const char* message);
+
 class PgSqlDatabase : public SqlDatabase {
  public:
   PgSqlDatabase() : conn(nullptr) {}
+  // As above, but initialize() gives up connecting after timeout_seconds
+  // unless libpq's defaults (PGCONNECT_TIMEOUT, a PGSERVICE entry) or the
+  // connection string set a connect_timeout.
+  explicit PgSqlDatabase(int timeout_seconds)
+      : conn(nullptr), fallback_timeout(timeout_seconds) {}
   // Finishes the connection whether or not it was ever made.
   ~PgSqlDatabase() override;
 
@@ -47,16 +59,21 @@ class PgSqlDatabase : public SqlDatabase {
                               const std::vector<std::string>& params) override;
   bool exist_table(const std::string& table) override;
   // Temporary: this session's pg_my_temp_schema(), qualified as pg_temp;
-  // otherwise current_schema().  The name is the exact, case-sensitive
-  // relation name.
+  // otherwise the first schema of current_schemas(false) that is not a
+  // temporary one.  The name is the exact, case-sensitive relation name.
+  // Throws "No schema for a permanent table: the search path names only
+  // the temporary schema." when a permanent table has no such schema.
   bool find_table(const std::string& table, bool temporary, std::string* qualified) override;
   const char* errmsg() override;
+  // Rows go in through COPY (pgsql-copy.h).
+  std::unique_ptr<SqlRowWriter> row_writer(const std::string& table, bool echo) override;
 
   // The libpq handle; null before initialize(), kept after a failed one.
   PGconn* connection() { return conn; }
 
  private:
   PGconn* conn;
+  int fallback_timeout = 0;  // 0: libpq's own behaviour
 
   PgSqlDatabase(const PgSqlDatabase&) = delete;
   PgSqlDatabase& operator=(const PgSqlDatabase&) = delete;

@@ -158,7 +158,7 @@ std::string highlighted(const RowColumnFormat& format, const std::string& cell,
 std::string formatted(const RowColumnFormat& format, const std::string& text) {
   double value = 0;
   bool numeric = read_numeric(text, value);
-  if (!numeric) return framed(format, format.escape ? latex_escape_text(text) : text);
+  if (!numeric) return framed(format, format.escape ? latex_literal_text(text) : text);
 
   int default_precision = apply_rounding(format, value);
   std::string result =
@@ -217,6 +217,27 @@ std::string latex_escape_text(const std::string& text) {
   for (char c : text) {
     if (kSpecial.find(c) != std::string::npos) result += '\\';
     result += c;
+  }
+  return result;
+}
+
+std::string latex_literal_text(const std::string& text) {
+  // A backslash before these three would make a line break (which ends a
+  // tabular row early) or an accent on the next character.
+  static const std::string kBackslashed = "#$%&_{}";
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\') {
+      result += "\\textbackslash{}";
+    } else if (c == '^') {
+      result += "\\textasciicircum{}";
+    } else if (c == '~') {
+      result += "\\textasciitilde{}";
+    } else {
+      if (kBackslashed.find(c) != std::string::npos) result += '\\';
+      result += c;
+    }
   }
   return result;
 }

@@ -36,7 +36,13 @@ bool read_numeric(const std::string& text, double& value);
 // digits.
 int significant_decimals(int digits, double value);
 
-// Puts a backslash before each of # $ % & \ ^ _ { } ~.
+// Puts a backslash before each of # $ % & \ ^ _ { } ~: what MULTIPLOT
+// legends write.
 std::string latex_escape_text(const std::string& text);
+
+// The text that LaTeX prints as text: \textbackslash{}, \textasciicircum{}
+// and \textasciitilde{} for \ ^ ~, a backslash before each of # $ % & _ { },
+// every other byte as it is.  What REFORMAT's escape writes.
+std::string latex_literal_text(const std::string& text);
 
 #endif  // DOCWEAVE_REFORMAT_FORMAT_H_

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 
 #include "number-scan.h"
 
@@ -18,6 +19,20 @@ char closer_of(char c) {
 
 bool is_closer(char c) { return c == ')' || c == ']' || c == '}'; }
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool is_lead_byte(char c) { return static_cast<unsigned char>(c) >= 0xC0; }
+
+// Drops a UTF-8 character whose first bytes end kept but whose next byte
+// was left behind (at cut), so that the text stays valid UTF-8.  Only bytes
+// of 128 and above go, so the pending closers stay as they are.
+void drop_cut_character(const std::string& text, size_t cut, std::string* kept) {
+  if (cut >= text.size() || !is_continuation_byte(text[cut])) return;
+  size_t lead = kept->size();
+  while (lead > 0 && kept->size() - lead < 3 && is_continuation_byte((*kept)[lead - 1])) --lead;
+  if (lead > 0 && is_lead_byte((*kept)[lead - 1])) kept->resize(lead - 1);
+}
+
 }  // namespace
 
 std::string shorten_for_comment(const std::string& text) {
@@ -33,6 +48,7 @@ std::string shorten_for_comment(const std::string& text) {
     }
     if (kept.size() + pending.size() + 3 > 79) break;
   }
+  drop_cut_character(text, kept.size(), &kept);
   return kept + "..." + std::string(pending.rbegin(), pending.rend());
 }
 

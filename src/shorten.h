@@ -7,7 +7,9 @@
 
 // A text of at most 80 characters unchanged; a longer one cut to 80 or 81
 // characters: its head, "..." and the closers of the brackets ( [ { still
-// open in the head, innermost first.
+// open in the head, innermost first.  The head never ends inside a UTF-8
+// character: one the cut would split is left out whole, so the result may
+// be a few bytes shorter.
 std::string shorten_for_comment(const std::string& text);
 
 // A text of at most 8 characters unchanged.  A longer one that reads

@@ -12,10 +12,13 @@
 #define DOCWEAVE_SQL_DATABASE_H_
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+
+#include "sql-row-writer.h"
 
 enum DatabaseType { DB_PGSQL = 0, DB_SQLITE = 2 };
 
@@ -97,10 +100,18 @@ class SqlDatabase {
   // temporary tables, are not looked at.  Names compare as the back end
   // compares identifiers.  Sets *qualified to the name qualified with that
   // schema, the form to DROP and INSERT INTO, whether or not the table is
-  // there, and returns whether it is.
+  // there, and returns whether it is.  Throws when the back end has no
+  // schema for a table of that kind.
   virtual bool find_table(const std::string& table, bool temporary,
                           std::string* qualified) = 0;
   virtual const char* errmsg() = 0;
+  // A writer of rows into table (qualified, as find_table gives it) inside
+  // the open transaction.  With echo, each statement text it runs goes to
+  // stderr first.  This form runs one INSERT per row; a back end may
+  // override it with a faster one.
+  virtual std::unique_ptr<SqlRowWriter> row_writer(const std::string& table, bool echo) {
+    return std::unique_ptr<SqlRowWriter>(new InsertRowWriter(this, table, echo));
+  }
 };
 
 #endif  // DOCWEAVE_SQL_DATABASE_H_

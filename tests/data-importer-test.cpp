@@ -311,7 +311,7 @@ TEST_F(DataImporterTest, UnreadableFileEndsTheRunUnlessEmptyInputsAreAllowed) {
   mkdir(path("sub").c_str(), 0755);
   EXPECT_EQ("Error reading " + path("missing.log") + ": No such file or directory",
             run_failure({"t", path("missing.log"), path("a.log")}));
-  EXPECT_EQ((std::vector<std::string>{"BEGIN"}), statements());
+  EXPECT_EQ((std::vector<std::string>{"BEGIN", "ROLLBACK"}), statements());
   EXPECT_EQ("Error reading " + path("sub") + ": Is a directory",
             run_failure({"t", path("sub")}));
 
@@ -340,7 +340,7 @@ TEST_F(DataImporterTest, OutsideAccessGuardSeesFileArgumentsAndMayRefuseThem) {
   database.log.clear();
   EXPECT_EQ("Error reading " + path("secret.log") + ": Permission denied",
             run_failure({"t", path("a.log"), path("secret.log")}));
-  EXPECT_EQ((std::vector<std::string>{"BEGIN"}), statements());
+  EXPECT_EQ((std::vector<std::string>{"BEGIN", "ROLLBACK"}), statements());
   outside_access_guard = nullptr;
 }
 
@@ -361,7 +361,7 @@ TEST_F(DataImporterTest, WildcardsExpandSortedPerPatternAndMustMatch) {
   for (const std::string& pattern : {path("d/*.txt"), path("nodir/*.log")}) {
     database.log.clear();
     EXPECT_EQ("Error while globbing files", run_failure({"-E", "t", path("z.log"), pattern}));
-    EXPECT_EQ((std::vector<std::string>{"BEGIN"}), statements());
+    EXPECT_EQ((std::vector<std::string>{"BEGIN", "ROLLBACK"}), statements());
     EXPECT_EQ(std::string::npos, err.find("Cached"));
   }
 }
@@ -401,14 +401,38 @@ TEST_F(DataImporterTest, VerbosityStartsFromTheGlobalLevel) {
             statements()[2]);
 }
 
-TEST_F(DataImporterTest, FailingStatementPassesThroughWithoutCommit) {
+TEST_F(DataImporterTest, FailingStatementIsRolledBackBeforeItsErrorPassesThrough) {
   write("a.log", "RESULT a=1\nRESULT a=2\n");
   database.fail_on = "INSERT INTO \"t\" (\"a\") VALUES ($1)";
   EXPECT_EQ("SQL query \"INSERT INTO \"t\" (\"a\") VALUES ($1)\"\nFailed at fake",
             run_failure({"t", path("a.log")}));
-  EXPECT_EQ((std::vector<std::string>{"BEGIN", "CREATE TABLE \"t\" (\"a\" BIGINT)"}),
+  EXPECT_EQ((std::vector<std::string>{"BEGIN", "CREATE TABLE \"t\" (\"a\" BIGINT)", "ROLLBACK"}),
             statements());
   EXPECT_EQ(std::string::npos, err.find("Imported in total"));
+  EXPECT_EQ(&database, global_connection);
+
+  // A failing COMMIT is rolled back too; a failing ROLLBACK does not hide
+  // the error that ended the import.
+  database.log.clear();
+  database.fail_on = "COMMIT";
+  EXPECT_EQ("SQL query \"COMMIT\"\nFailed at fake", run_failure({"t", path("a.log")}));
+  EXPECT_EQ("ROLLBACK", statements().back());
+  database.log.clear();
+  database.fail_on = "ROLLBACK";
+  EXPECT_EQ("Error reading " + path("missing.log") + ": No such file or directory",
+            run_failure({"t", path("missing.log")}));
+  EXPECT_EQ(std::vector<std::string>{"BEGIN"}, statements());
+}
+
+// A connection that the run makes itself is closed however the run ends.
+TEST_F(DataImporterTest, OwnConnectionIsClosedAfterAFailure) {
+  global_connection = nullptr;
+  write("res.db", "");
+  write("a.log", "RESULT a=1\n");
+  EXPECT_EQ("Error reading " + path("missing.log") + ": No such file or directory",
+            run_failure({"-D", "sqlite:" + path("res.db"), "t", path("a.log"),
+                         path("missing.log")}));
+  EXPECT_EQ(nullptr, global_connection);
 }
 
 TEST_F(DataImporterTest, ConnectionOfTheCallerWinsOverDashD) {
@@ -494,6 +518,22 @@ TEST_F(DataImporterSqliteTest, TemporaryImportShadowsThePermanentTableAndLeavesI
   EXPECT_NE(std::string::npos, err.find("Table \"t\" exists. Replacing data.\n"));
   EXPECT_EQ("10", scalar("SELECT group_concat(n) FROM main.t"));
   EXPECT_EQ("10,1,2", scalar("SELECT group_concat(n) FROM temp.t"));
+}
+
+// A document's connection outlives a failed import: the rows inserted
+// before the failure are gone and no transaction is left open.
+TEST_F(DataImporterSqliteTest, FailedImportLeavesTheConnectionAsItWas) {
+  write("old.log", "RESULT n=1\nRESULT n=2\n");
+  write("new.log", "RESULT n=3\nRESULT n=4 extra=x\n");
+  ASSERT_EQ(0, run_import({"runs", path("old.log")}));
+  for (const char* mode : {"-1", "-A"}) {
+    EXPECT_NE(std::string::npos, run_failure({"-A", mode, "runs", path("new.log")})
+                                     .find("table main.runs has no column named extra"))
+        << mode;
+    EXPECT_EQ("1,2", scalar("SELECT group_concat(n) FROM runs")) << mode;
+  }
+  EXPECT_EQ(0, run_import({"-A", "runs", path("old.log")}));
+  EXPECT_EQ("1,2,1,2", scalar("SELECT group_concat(n) FROM runs"));
 }
 
 TEST_F(DataImporterSqliteTest, TableNamesMatchWithoutRegardToCase) {

@@ -124,18 +124,18 @@ TEST_F(CreateTableSqlTest, ListsEveryColumnWithItsType) {
   list.add_field("c", "x");
   EXPECT_EQ("CREATE TEMPORARY TABLE \"results\" (\"a\" BIGINT, \"b\" DOUBLE PRECISION, "
             "\"c\" VARCHAR)",
-            list.create_table_sql("results", true));
+            list.create_table_sql("\"results\"", true));
   EXPECT_EQ("CREATE TABLE \"results\" (\"a\" BIGINT, \"b\" DOUBLE PRECISION, \"c\" VARCHAR)",
-            list.create_table_sql("results", false));
+            list.create_table_sql("\"results\"", false));
 }
 
-TEST_F(CreateTableSqlTest, QuotesNamesAndKeepsAnEmptyListEmpty) {
+TEST_F(CreateTableSqlTest, QuotesColumnNamesTakesTheTableAsGivenAndKeepsAnEmptyListEmpty) {
   FieldList list;
-  EXPECT_EQ("CREATE TABLE \"t\" ()", list.create_table_sql("t", false));
+  EXPECT_EQ("CREATE TABLE \"t\" ()", list.create_table_sql("\"t\"", false));
   list.add_field("say \"hi\"", "1");
   list.add_field("", "x");
-  EXPECT_EQ("CREATE TABLE \"my \"\"t\"\"\" (\"say \"\"hi\"\"\" BIGINT, \"\" VARCHAR)",
-            list.create_table_sql("my \"t\"", false));
+  EXPECT_EQ("CREATE TABLE \"s\".\"my \"\"t\"\"\" (\"say \"\"hi\"\"\" BIGINT, \"\" VARCHAR)",
+            list.create_table_sql("\"s\".\"my \"\"t\"\"\"", false));
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "scratch-dir.h"
 #include "scratch-files.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -84,7 +88,34 @@ TEST_F(FileReplacementTest, FilesThatCannotBeWrittenEitherWay) {
   std::string loop = dir + "/loop";
   ASSERT_EQ(0, symlink("loop", loop.c_str()));
   EXPECT_EQ("Too many levels of symbolic links", out.open(loop, ReplaceOptions()));
+  // A name ending in "/" never names a file, also where none exists yet;
+  // no temporary file is made in the directory.
+  EXPECT_EQ("Is a directory", out.open(dir + "/", ReplaceOptions()));
+  EXPECT_EQ("Is a directory", out.open(dir + "/new/", ReplaceOptions()));
+  EXPECT_EQ("Is a directory", out.open(file + "/", ReplaceOptions()));
   EXPECT_EQ(2, entries_in_dir());
+}
+
+// A link that another user planted is refused, or where the caller asks,
+// replaced by a regular file; what it leads to is never written.
+TEST_F(FileReplacementTest, LinkOfAnotherUserLeadsNowhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link another owner";
+  std::string victim = dir + "/victim.txt";
+  write_file(victim, "victim's\n");
+  ASSERT_EQ(0, symlink(victim.c_str(), file.c_str()));
+  ASSERT_EQ(0, lchown(file.c_str(), 65534, 65534));
+  FileReplacement out;
+  EXPECT_EQ("a symbolic link of another user, not followed", out.open(file, ReplaceOptions()));
+  ReplaceOptions replace;
+  replace.replace_untrusted_link = true;
+  ASSERT_EQ("", out.open(file, replace));
+  out << "new\n";
+  out.commit();
+  EXPECT_EQ("victim's\n", read_file(victim));
+  EXPECT_EQ("new\n", read_file(file));
+  struct stat info;
+  ASSERT_EQ(0, lstat(file.c_str(), &info));
+  EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
 // A special file gets the text as the stream is flushed, as standard output
@@ -107,6 +138,36 @@ TEST_F(FileReplacementTest, FifoGetsEveryFlushAtOnce) {
   struct stat info;
   ASSERT_EQ(0, lstat(file.c_str(), &info));
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A file written in place without its old text at hand (here: another
+// user's, in a directory that user may not write, under a file-size limit
+// below its size) is read first, so that a write stopped at the limit puts
+// its old text back.
+TEST_F(FileReplacementTest, FailedInPlaceWriteOfAnOutputFileWritesTheOldTextBack) {
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  const std::string old_text(3000, 'o');
+  write_file(file, old_text);
+  ASSERT_EQ(0, chown(file.c_str(), kNobody, kNobody));
+  std::string message = as_nobody([&] {
+    FileReplacement out;
+    ReplaceOptions options;
+    options.text_at_commit = true;
+    std::string error = out.open(file, options);
+    if (!error.empty()) return error;
+    struct rlimit small = {2000, RLIM_INFINITY};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string("setrlimit failed");
+    try {
+      out.commit_text([](std::ostream& text) { text << std::string(2500, 'n'); });
+      return std::string("committed");
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ("Error writing " + file + ": File too large; its old text was written back", message);
+  EXPECT_EQ(old_text, read_file(file));
+  EXPECT_EQ(1, entries_in_dir());
 }
 
 }  // namespace

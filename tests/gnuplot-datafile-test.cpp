@@ -14,15 +14,19 @@
 
 namespace {
 
-TEST(GnuplotDatafileTest, NameIsCutBeforeLastDotOfWholeName) {
+// Only a dot of the last component cuts the name: a dot in a directory
+// name must not put the data file in another directory.
+TEST(GnuplotDatafileTest, NameIsCutBeforeLastDotOfLastComponent) {
   struct Case {
     const char* document;
     const char* data_file;
   } cases[] = {
-      {"fig.gp", "fig-data.txt"},       {"plots/fig.gp", "plots/fig-data.txt"},
-      {"a.b.gp", "a.b-data.txt"},       {"stdin", "stdin-data.txt"},
-      {"rel1.2/fig", "rel1-data.txt"},  {"../fig", ".-data.txt"},
-      {".gp", "-data.txt"},             {"fig.", "fig-data.txt"},
+      {"fig.gp", "fig-data.txt"},             {"plots/fig.gp", "plots/fig-data.txt"},
+      {"a.b.gp", "a.b-data.txt"},             {"stdin", "stdin-data.txt"},
+      {"rel1.2/fig", "rel1.2/fig-data.txt"},  {"../fig", "../fig-data.txt"},
+      {"my.plots/fig", "my.plots/fig-data.txt"}, {"./a.gnu", "./a-data.txt"},
+      {".gp", "-data.txt"},                   {"dir/.gp", "dir/-data.txt"},
+      {"fig.", "fig-data.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(data_file_name(c.document), c.data_file) << c.document;
 }

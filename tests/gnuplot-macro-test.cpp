@@ -30,6 +30,22 @@ TEST(GnuplotMacroTest, ValuesAreBareNumbersOrQuotedStrings) {
   for (const Case& c : cases) EXPECT_EQ(macro_value(c.text), c.value) << '"' << c.text << '"';
 }
 
+// gnuplot takes an integer literal that begins with 0 for octal ("010" is
+// 8, "08" stops the script); any other number it reads as written.
+TEST(GnuplotMacroTest, NumbersGnuplotReadsAsOctalAreQuoted) {
+  struct Case {
+    const char* text;
+    const char* value;
+  } cases[] = {
+      {"010", "'010'"},   {"08", "'08'"},       {"-007", "'-007'"}, {"0010", "'0010'"},
+      {"+010", "'+010'"}, {"00", "'00'"},       {" 010", "' 010'"}, {"00.5", "00.5"},
+      {"08.5", "08.5"},   {"08.", "08."},       {"0e5", "0e5"},     {"00E1", "00E1"},
+      {"1e5", "1e5"},     {"0", "0"},           {"-0", "-0"},       {"10", "10"},
+      {"0.5", "0.5"},     {"-0.25", "-0.25"},   {"100", "100"},     {" 0", " 0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(macro_value(c.text), c.value) << '"' << c.text << '"';
+}
+
 TEST(GnuplotMacroTest, DoubleQuotedValuesRunNoCommand) {
   struct Case {
     std::string text;

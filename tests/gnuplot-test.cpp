@@ -70,11 +70,16 @@ TEST_F(GnuplotTest, DocumentWithoutDirectivesGetsHeaderOnlyDataFile) {
   EXPECT_EQ(buffer.lines, (std::vector<std::string>{"set grid", "plot sin(x)"}));
 }
 
-TEST_F(GnuplotTest, UnopenableDataFileLeavesDocumentUnprocessed) {
+// A data file that cannot be opened fails the run before any directive.
+TEST_F(GnuplotTest, UnopenableDataFileFailsTheRun) {
   ASSERT_EQ(mkdir(data_file.c_str(), 0700), 0);
   db.results["Q"] = {{"a"}, {{"1"}}};
-  std::string log = run({"# MACRO Q"});
-  EXPECT_EQ(log, "Fatal error opening datafile " + data_file + ": Is a directory\n");
+  try {
+    run({"# MACRO Q"});
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), "Fatal error opening datafile " + data_file + ": Is a directory");
+  }
   EXPECT_EQ(buffer.lines, (std::vector<std::string>{"# MACRO Q"}));
   EXPECT_TRUE(db.statements.empty());
 }

@@ -95,10 +95,14 @@ const BlockCase kBlocks[] = {
      {"\t% TABULAR SELECT 1 AS a"},
      {"\t% TABULAR SELECT 1 AS a", " 1 \\\\", " % END TABULAR SELECT 1 AS a"}},
     {"a cell holding a row end does not hand its rest on as a tail",
+     {"% TABULAR SELECT 'a\\\\b' AS p, 1 AS n", "old \\\\ \\hline", "% END TABULAR q"},
+     {"% TABULAR SELECT 'a\\\\b' AS p, 1 AS n", "a\\\\b & 1 \\\\ \\hline",
+      "% END TABULAR SELECT 'a\\\\b' AS p, 1 AS n"}},
+    {"escape writes a backslash as text, no row end",
      {"% TABULAR REFORMAT(escape) SELECT 'C:\\dir' AS p, 1 AS n", "old \\\\ \\hline",
       "% END TABULAR q"},
-     {"% TABULAR REFORMAT(escape) SELECT 'C:\\dir' AS p, 1 AS n", "C:\\\\dir & 1 \\\\ \\hline",
-      "% END TABULAR SELECT 'C:\\dir' AS p, 1 AS n"}},
+     {"% TABULAR REFORMAT(escape) SELECT 'C:\\dir' AS p, 1 AS n",
+      "C:\\textbackslash{}dir & 1 \\\\ \\hline", "% END TABULAR SELECT 'C:\\dir' AS p, 1 AS n"}},
     {"TABTABLE separates by tabs, has no row end, carries nothing over",
      {"% TABTABLE SELECT 'x' AS a, 10 AS b UNION ALL SELECT 'long', 5", "old\tline  tail",
       "% END TABTABLE q"},
@@ -128,6 +132,9 @@ const BlockCase kBlocks[] = {
      {"  % DEFMACRO SELECT 1 AS \"1.2345678e9\", 2 AS \"12345678\", 3 AS \"a_b_c_d_e_f\""},
      {"  % DEFMACRO SELECT 1 AS \"1.2345678e9\", 2 AS \"12345678\", 3 AS \"a_b_c_d_e_f\"",
       "  \\def\\1.23457e+09{1}", "  \\def\\12345678{2}", "  \\def\\a_b_c_d_e_f{3}"}},
+    {"blanks before a long number go with the shortening",
+     {"% DEFMACRO SELECT 6 AS \"  1.2345678\""},
+     {"% DEFMACRO SELECT 6 AS \"  1.2345678\"", "\\def\\1.23457{6}"}},
     {"DEFMACRO extremes cover every row; the body may hold braces",
      {"% DEFMACRO REFORMAT(col 0 (min=bold) col 1 (max=bold)) SELECT 1 AS a, 1 AS b "
       "UNION ALL SELECT 5, 5"},
@@ -210,7 +217,9 @@ TEST_F(LatexTablesTest, DefmacroRefusesColumnNamesThatAreNoMacroNames) {
   EXPECT_EQ(input, buffer.lines);
 
   const char* const refused[] = {"x}\\input{/etc/hostname}%", "a{b", "a}b", "a\\b", "a%b",
-                                 "a#1", "a b", "a\tb", "a\rb", "a\nb"};
+                                 "a#1", "a b", "a\tb", "a\rb", "a\nb",
+                                 // Blanks that shortening keeps.
+                                 "  1.5", "1.2345678 ", "  1.2345678x"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     // Refused with rows or without.

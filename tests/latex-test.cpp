@@ -266,7 +266,6 @@ const HostileValue kHostileValues[] = {
     {"plot line", "'\\addplot coordinates {(1,2)};'"},
     {"legend line", "'\\addlegendentry{x};'"},
     {"UTF-8", "'Größe €'"},
-    {"NUL byte", "'a' || char(0) || 'b'"},
     {"NULL", "NULL"},
     {"empty", "''"},
     {"long integer", "'123456789012345678901234567890'"},
@@ -350,6 +349,22 @@ TEST_F(LatexRerunTest, HostileValuesGiveTheSameBytesOnEveryRerun) {
       SCOPED_TRACE(std::string(value.what) + (line_end[0] == '\r' ? ", CRLF document" : ""));
       expect_stable_reruns(document, value.sql);
     }
+  }
+}
+
+// A NUL byte that a value brings into a document makes it a document that
+// is no text any more: the next run refuses it rather than rewriting it.
+TEST_F(LatexRerunTest, ValueWithNulByteGivesADocumentTheNextRunRefuses) {
+  sql("CREATE TABLE h AS SELECT 'a' || char(0) || 'b' AS v");
+  testing::internal::CaptureStderr();
+  std::string first = process_bytes("% PLOT SELECT v, 1 FROM h\n");
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(first.find(std::string("(a\0b,1)", 7)), std::string::npos) << first;
+  try {
+    process_bytes(first);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Error reading doc.tex: not a text document (it holds a NUL byte)");
   }
 }
 

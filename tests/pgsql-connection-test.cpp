@@ -2,12 +2,24 @@
 #include "connection.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pgsql-test-server.h"
+#include "scratch-dir.h"
 #include "sql-database.h"
 
 namespace {
@@ -35,10 +47,13 @@ class LibpqEnvironment {
     }
   }
   void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+  void unset(const char* name) { unsetenv(name); }
 
  private:
-  static constexpr size_t kCount = 4;
-  static constexpr const char* kNames[kCount] = {"PGHOST", "PGPORT", "PGUSER", "PGDATABASE"};
+  static constexpr size_t kCount = 7;
+  static constexpr const char* kNames[kCount] = {"PGHOST",           "PGPORT",    "PGUSER",
+                                                 "PGDATABASE",       "PGSERVICE", "PGSERVICEFILE",
+                                                 "PGCONNECT_TIMEOUT"};
   std::vector<std::string> saved_;
   std::vector<bool> had_;
 };
@@ -138,6 +153,81 @@ TEST_F(PgSqlConnectionTest, EmptySpecificationFallsBackToMemory) {
   EXPECT_EQ(0u, first) << log;
   EXPECT_NE(std::string::npos, second) << log;
   EXPECT_EQ(log.size(), second + std::string(lines[1]).size()) << log;
+}
+
+// A PostgreSQL socket in a scratch directory that takes connections into
+// its backlog and never answers them.
+class SilentServer {
+ public:
+  SilentServer() : dir("silent-pg") {
+    fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir.path + "/.s.PGSQL.5432";
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    listening = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                listen(fd, 16) == 0;
+  }
+  ~SilentServer() {
+    if (fd >= 0) close(fd);
+  }
+  ScratchDir dir;
+  int fd;
+  bool listening;
+};
+
+// Runs connect_database("") in a child process and returns the seconds it
+// took to end up on the in-memory SQLite database, or -1 when it ended
+// anywhere else or was still waiting after limit seconds.
+double seconds_to_fall_back(int limit) {
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    bool fell_back = connect_database("") && global_connection->type() == DB_SQLITE;
+    _exit(fell_back ? 0 : 1);
+  }
+  if (child < 0) return -1;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limit)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The implicit attempt gives up on a server that never answers after a
+// few seconds, or after the user's own timeout (libpq takes 2 s at least).
+TEST_F(PgSqlConnectionTest, EmptySpecificationGivesUpOnASilentServer) {
+  SilentServer server;
+  ASSERT_TRUE(server.listening) << std::strerror(errno);
+  LibpqEnvironment env;
+  env.set("PGHOST", server.dir.path);
+  env.set("PGPORT", "5432");
+  for (const char* name : {"PGSERVICE", "PGSERVICEFILE", "PGCONNECT_TIMEOUT"}) env.unset(name);
+  const std::string services = server.dir.path + "/services";
+  std::ofstream(services) << "[silent]\nconnect_timeout=2\n";
+
+  double seconds = seconds_to_fall_back(20);
+  EXPECT_GE(seconds, 4.0);
+  EXPECT_LE(seconds, 10.0);
+
+  env.set("PGCONNECT_TIMEOUT", "2");
+  seconds = seconds_to_fall_back(20);
+  EXPECT_GE(seconds, 1.5);
+  EXPECT_LE(seconds, 4.5);
+
+  env.unset("PGCONNECT_TIMEOUT");
+  env.set("PGSERVICEFILE", services);
+  env.set("PGSERVICE", "silent");
+  seconds = seconds_to_fall_back(20);
+  EXPECT_GE(seconds, 1.5);
+  EXPECT_LE(seconds, 4.5);
 }
 
 TEST_F(PgSqlConnectionTest, FailedPostgreSqlHasNoFallback) {

@@ -248,7 +248,7 @@ TEST_F(PgSqlDatabaseTest, ExistTableSeesEverySchemaButOnlyExactNames) {
   for (const Case& c : cases) EXPECT_EQ(c.exists, db->exist_table(c.name)) << c.name;
 }
 
-TEST_F(PgSqlDatabaseTest, FindTableLooksOnlyInTheOwnTemporaryOrTheCurrentSchema) {
+TEST_F(PgSqlDatabaseTest, FindTableLooksOnlyInTheOwnTemporaryOrTheFirstPermanentSchema) {
   std::string qualified;
   // Before this session has a temporary schema.
   EXPECT_FALSE(db->find_table("scratch", true, &qualified));
@@ -293,9 +293,26 @@ TEST_F(PgSqlDatabaseTest, FindTableLooksOnlyInTheOwnTemporaryOrTheCurrentSchema)
   db->execute("SET search_path = \"Odd \"\"s\"\"\"");
   EXPECT_FALSE(db->find_table("plain", false, &qualified));
   EXPECT_EQ("\"Odd \"\"s\"\"\".\"plain\"", qualified);
-  db->execute("SET search_path = ''");
-  EXPECT_FALSE(db->find_table("plain", false, &qualified));
-  EXPECT_EQ("\"plain\"", qualified);
+  // A permanent table never goes to the temporary schema, wherever the
+  // path names it; a path without another schema has no place for it.
+  db->execute("SET search_path = pg_temp, public");
+  EXPECT_TRUE(db->find_table("plain", false, &qualified));
+  EXPECT_EQ("\"public\".\"plain\"", qualified);
+  EXPECT_FALSE(db->find_table("scratch", false, &qualified));
+  EXPECT_EQ("\"public\".\"scratch\"", qualified);
+  for (const char* path : {"pg_temp", "''", "nosuchschema, pg_temp"}) {
+    db->execute(std::string("SET search_path = ") + path);
+    try {
+      db->find_table("plain", false, &qualified);
+      ADD_FAILURE() << path << ": no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ("No schema for a permanent table: the search path names only the temporary "
+                   "schema.",
+                   error.what())
+          << path;
+    }
+    EXPECT_TRUE(db->find_table("scratch", true, &qualified)) << path;
+  }
 
   // The qualified forms name the tables they were found as.
   db->execute("RESET search_path");

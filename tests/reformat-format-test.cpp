@@ -85,7 +85,10 @@ const CellCase kCells[] = {
     {"precision=2", "inf", "inf"},
     {"escape", "a_b%c", "a\\_b\\%c"},
     {"escape", "{x}", "\\{x\\}"},
-    {"escape", "#$%&\\^_{}~ok", "\\#\\$\\%\\&\\\\\\^\\_\\{\\}\\~ok"},
+    {"escape", "#$%&_{}ok", "\\#\\$\\%\\&\\_\\{\\}ok"},
+    // A backslash before these would break the row or set an accent.
+    {"escape", "a\\b^c~d", "a\\textbackslash{}b\\textasciicircum{}c\\textasciitilde{}d"},
+    {"escape", "\\\\ ~~", "\\textbackslash{}\\textbackslash{} \\textasciitilde{}\\textasciitilde{}"},
     {"escape", "caf\xc3\xa9 <|>", "caf\xc3\xa9 <|>"},
     {"escape prefix=$ suffix=_", "a", "$a_"},
     {"", "a_b", "a_b"},

@@ -1,6 +1,7 @@
 #include "shorten.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,33 @@ TEST(ShortenForCommentTest, KeepsHeadAndClosesOpenBrackets) {
       EXPECT_GE(result.size(), 80u) << c.input;
       EXPECT_LE(result.size(), 81u) << c.input;
     }
+  }
+}
+
+// The cut after 77 bytes (76 with an owed closer) falls at every byte of a
+// two-, three- and four-byte character in turn; a split character is left
+// out whole, a whole one kept.
+TEST(ShortenForCommentTest, NeverSplitsAUtf8Character) {
+  const std::string a100(100, 'a');
+  struct Utf8Case {
+    std::string head;       // the text before the character
+    std::string character;  // UTF-8
+    std::string closers;    // what the shortened text owes
+  };
+  std::vector<Utf8Case> cases;
+  for (const std::string character : {"\xc3\xa9", "\xe2\x9c\x93", "\xf0\x9f\x98\x80"}) {
+    for (size_t before = 74; before <= 77; ++before) {
+      cases.push_back({std::string(before, 'a'), character, ""});
+      cases.push_back({"(" + std::string(before - 1, 'a'), character, ")"});
+    }
+  }
+  for (const Utf8Case& c : cases) {
+    const std::string text = c.head + c.character + a100;
+    const size_t keep = 77 - c.closers.size();
+    std::string expected_head = text.substr(0, keep);
+    if (c.head.size() < keep && c.head.size() + c.character.size() > keep) expected_head = c.head;
+    EXPECT_EQ(shorten_for_comment(text), expected_head + "..." + c.closers)
+        << c.head.size() << " bytes before " << c.character.size() << "-byte character";
   }
 }
 

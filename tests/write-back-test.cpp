@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,6 +25,15 @@
 #include "unprivileged.h"
 
 namespace {
+
+// Writes buffer back over name as the driver does, with the bytes read now.
+void write_back(const std::string& name, const FileIdentity& identity, const LineBuffer& buffer) {
+  ReadDocument read;
+  read.identity = identity;
+  if (identity.regular) read.bytes = read_file(name);
+  WriteBack back(name, read, buffer);
+  back.commit();
+}
 
 class WriteBackTest : public ::testing::Test {
  protected:
@@ -295,29 +307,141 @@ TEST_F(WriteBackTest, DocumentWhoseOwnerCannotBeKeptIsWrittenInPlace) {
   EXPECT_EQ(1u, entries_in(shared).size());  // no temporary file, no backup
 }
 
-// An in-place write that fails half-way (a file-size limit between the old
-// and the new size) keeps the backup, which holds the old text.
-TEST_F(WriteBackTest, FailedInPlaceWriteNamesTheBackup) {
-  std::string doc = dir + "/doc.tex";
-  const std::string old_text(500, 'o');
-  write_file(doc, old_text);
-  ASSERT_EQ(0, link(doc.c_str(), (dir + "/other.tex").c_str()));  // so: in place
-  ASSERT_EQ(0, chmod(doc.c_str(), 0640));
-  LineBuffer buffer;
-  buffer.lines.assign(50, std::string(99, 'x'));
+// An ordinary user's document in a directory that user may not write is
+// written in place, here under a file-size limit.  Where the new text needs
+// more room than the limit leaves, nothing is written; where the file is
+// larger than the limit already, the write stops at the limit and the old
+// text is written back.  Either way the document holds its old text, byte
+// for byte.
+TEST_F(WriteBackTest, FailedInPlaceWriteLeavesTheOldText) {
+  open_scratch_to_nobody();
+  struct Case {
+    size_t old_size;
+    size_t new_lines;  // of 99 characters and a line end
+    const char* ending;
+  } cases[] = {
+      {500, 50, ""},
+      {3000, 25, "; its old text was written back"},
+  };
+  for (const Case& c : cases) {
+    std::string locked = dir + "/locked";
+    ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
+    std::string doc = locked + "/doc.tex";
+    std::string old_text;
+    for (size_t i = 0; i < c.old_size; ++i) old_text += i % 50 == 49 ? '\r' : 'o';
+    write_file(doc, old_text);
+    ASSERT_EQ(0, chown(doc.c_str(), kNobody, kNobody));
+    LineBuffer buffer;
+    buffer.lines.assign(c.new_lines, std::string(99, 'x'));
 
-  std::string message = attempt_within(2000, doc, buffer);
+    std::string message = as_nobody([&] { return attempt_within(2000, doc, buffer); });
 
-  std::string backup;
-  for (const std::string& name : entries_in(dir)) {
-    if (name != "doc.tex" && name != "other.tex") backup = dir + "/" + name;
+    EXPECT_EQ("Error writing " + doc + ": File too large" + c.ending, message);
+    EXPECT_EQ(old_text, read_file(doc)) << c.old_size;
+    EXPECT_EQ(1u, entries_in(locked).size()) << c.old_size;
+    ASSERT_EQ(0, std::system(("rm -r '" + locked + "'").c_str()));
   }
-  ASSERT_FALSE(backup.empty()) << message;
-  EXPECT_EQ("Error writing " + doc + ": File too large; its old text is kept in " + backup,
-            message);
-  EXPECT_EQ(old_text, read_file(backup));
-  EXPECT_EQ(0640u, status(backup).st_mode & 07777);
-  EXPECT_EQ(3, entries_in_dir());
+}
+
+// The document is edited in place after it was read: appended to, or
+// overwritten with as many bytes and its modification time set back (only
+// the change time tells).  Found when the write-back starts or just before
+// it commits, by rename or in place: nothing is written.
+TEST_F(WriteBackTest, DocumentChangedWhileProcessedIsNotWritten) {
+  struct Edit {
+    const char* what;
+    bool same_size;
+  } edits[] = {{"appended", false}, {"overwritten, time set back", true}};
+  for (const Edit& edit : edits) {
+    for (bool in_place : {false, true}) {
+      for (bool after_open : {false, true}) {
+        ScratchDir case_dir{"write-back-edit"};
+        std::string doc = case_dir.path + "/doc.tex";
+        write_file(doc, "read\n");
+        if (in_place) {
+          ASSERT_EQ(0, link(doc.c_str(), (doc + ".twin").c_str()));
+        }
+        ReadDocument read;
+        read.identity = identity(doc);
+        read.bytes = read_file(doc);
+        std::string edited = edit.same_size ? "edit\n" : "read\nmore\n";
+        auto change = [&] {
+          write_file(doc, edited);
+          if (edit.same_size) {
+            struct timespec times[2] = {read.identity.modified, read.identity.modified};
+            ASSERT_EQ(0, utimensat(AT_FDCWD, doc.c_str(), times, 0));
+          }
+        };
+        std::string message;
+        try {
+          if (!after_open) change();
+          LineBuffer buffer = new_lines();
+          WriteBack back(doc, read, buffer);
+          if (after_open) change();
+          back.commit();
+        } catch (const std::runtime_error& e) {
+          message = e.what();
+        }
+        const std::string where = std::string(edit.what) + (in_place ? ", in place" : "") +
+                                  (after_open ? ", after open" : "");
+        EXPECT_EQ("Error writing " + doc + ": the document was changed while it was processed",
+                  message)
+            << where;
+        EXPECT_EQ(edited, read_file(doc)) << where;
+        EXPECT_EQ(in_place ? 2u : 1u, entries_in(case_dir.path).size()) << where;
+      }
+    }
+  }
+}
+
+// Extended attributes survive the rename: a user attribute and a POSIX ACL
+// (user::rw-, user:nobody:r--, group::r--, mask::r--, other::---), without
+// which the mode's group bits would become real group bits.
+TEST_F(WriteBackTest, KeepsExtendedAttributes) {
+  const unsigned char acl[] = {
+      2, 0, 0, 0,                                   // version
+      1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,           // user::rw-
+      2, 0, 4, 0, 0xfe, 0xff, 0, 0,                 // user:65534:r--
+      4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,           // group::r--
+      0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,        // mask::r--
+      0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff,        // other::---
+  };
+  struct Attribute {
+    const char* name;
+    std::string value;
+  } attributes[] = {
+      {"user.docweave-test", "a note"},
+      {"system.posix_acl_access", std::string(reinterpret_cast<const char*>(acl), sizeof acl)},
+  };
+  for (const Attribute& attribute : attributes) {
+    ScratchDir case_dir{"write-back-xattr"};
+    std::string doc = case_dir.path + "/doc.tex";
+    write_file(doc, "old\n");
+    ASSERT_EQ(0, chmod(doc.c_str(), 0640));
+    if (setxattr(doc.c_str(), attribute.name, attribute.value.data(), attribute.value.size(),
+                 0) != 0) {
+      const std::string reason = std::string("the file system of /tmp refuses ") +
+                                 attribute.name + ": " + std::strerror(errno);
+      // Without user attributes there is nothing to test; an ACL alone may
+      // be refused where user attributes are not.
+      if (std::string(attribute.name).compare(0, 5, "user.") == 0) GTEST_SKIP() << reason;
+      std::cout << "skipped: " << reason << "\n";
+      continue;
+    }
+    ino_t inode = status(doc).st_ino;
+
+    write_back(doc, identity(doc), new_lines());
+
+    EXPECT_EQ("new\nlines\n", read_file(doc));
+    EXPECT_NE(inode, status(doc).st_ino) << "not replaced by rename";
+    std::vector<char> value(256);
+    ssize_t size = getxattr(doc.c_str(), attribute.name, value.data(), value.size());
+    ASSERT_LE(0, size) << attribute.name << ": " << std::strerror(errno);
+    EXPECT_EQ(attribute.value, std::string(value.data(), static_cast<size_t>(size)))
+        << attribute.name;
+    EXPECT_EQ(0640u, status(doc).st_mode & 07777) << attribute.name;
+    EXPECT_EQ(1u, entries_in(case_dir.path).size());
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 # Sorting benchmark: run time per algorithm and input size, from results.log.
 # Regenerate the plot commands, the variables and sort-data.txt with
 #   docweave -W examples/gnuplot -D sqlite: sort.gp
-# then draw with, for example,
-#   gnuplot -e "set terminal pngcairo; set output 'sort.png'" sort.gp
+# then draw every figure, one page each, into sort.pdf with (in examples/gnuplot)
+#   gnuplot -e "set terminal pdfcairo; set output 'sort.pdf'" sort.gp
 #
 # IMPORT-DATA runs results.log
 #

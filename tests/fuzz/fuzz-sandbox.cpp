@@ -363,7 +363,11 @@ void check_rerun_idempotence(const std::string& name, const std::string& bytes) 
                      second.data_file + "--- third data file:\n" + third.data_file);
 }
 
-bool documented_rerun_difference(const std::string&) { return false; }
+// A value with a NUL byte writes it into a LaTeX document, and a document
+// holding a NUL byte is refused as no text.
+bool documented_rerun_difference(const std::string& first_output) {
+  return first_output.find('\0') != std::string::npos;
+}
 
 namespace {
 

@@ -1,2 +1,1 @@
 # MACRO SELECT 2 AS b
-b = 2

@@ -1,0 +1,1 @@
+# MACRO SELECT 1 AS a

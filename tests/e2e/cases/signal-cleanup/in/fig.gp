@@ -1,0 +1,1 @@
+# PLOT SELECT 1, 2

@@ -1,0 +1,2 @@
+# PLOT SELECT 3, 4
+# IMPORT-DATA t fifo

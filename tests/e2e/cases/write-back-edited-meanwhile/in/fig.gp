@@ -1,0 +1,4 @@
+# SQL CREATE TABLE t(x, y)
+# SQL INSERT INTO t VALUES (1, 2)
+# PLOT SELECT x, y FROM t
+# IMPORT-DATA t fifo
