@@ -193,15 +193,17 @@ std::vector<std::string> table_rows(const TableCells& cells, int indent,
     } else {
       carrying = false;
     }
-    line.reserve(length + tail.size());
-    line.append(spaces, ' ');
+    // Every row has the same length: each cell fills its column's width.
+    line.resize(length);
+    char* out = &line[0];
+    out = std::fill_n(out, spaces, ' ');
     for (size_t c = 0; c < columns; ++c, ++next) {
-      if (c > 0) line += cell_sep;
-      line.append(cells.widths[c] - cells.lengths[next], ' ');
-      line.append(cells.text, at, cells.lengths[next]);
+      if (c > 0) out = std::copy(cell_sep.begin(), cell_sep.end(), out);
+      out = std::fill_n(out, cells.widths[c] - cells.lengths[next], ' ');
+      out = std::copy_n(cells.text.data() + at, cells.lengths[next], out);
       at += cells.lengths[next];
     }
-    line += row_end;
+    std::copy(row_end.begin(), row_end.end(), out);
     keep_out_of_scan(line);
     line += tail;
     lines.push_back(std::move(line));
