@@ -59,8 +59,8 @@ std::string macro_name(const std::string& column) {
 // directive (or hide the old block's end line); LaTeX's own escape keeps
 // the character as it is meant to be printed.
 void keep_out_of_scan(std::string& row) {
-  std::string::size_type first = row.find_first_not_of(" \t");
-  if (first != std::string::npos && row[first] == '%') row.insert(first, 1, '\\');
+  const size_t first = first_non_blank(row);
+  if (first < row.size() && row[first] == '%') row.insert(first, 1, '\\');
 }
 
 // A query result with its clause applied: the query without the clause,
