@@ -12,9 +12,9 @@ std::string without_line_breaks(std::string text) {
   return text;
 }
 
-void blank_line_breaks(std::string& text, size_t from) {
-  for (size_t i = from; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
+void blank_line_breaks(std::string& text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
   }
 }
 

@@ -21,8 +21,8 @@ std::string trim_spaces(const std::string& text);
 // return turned into a blank: generated lines are scanned like the
 // author's own, and a value must not start a line of its own there.
 std::string without_line_breaks(std::string text);
-// The same in place, for the part of text from from on.
-void blank_line_breaks(std::string& text, size_t from = 0);
+// The same in place.
+void blank_line_breaks(std::string& text);
 
 // Whether text ends with suffix, byte-wise; true for an empty suffix.
 bool ends_with(const std::string& text, const std::string& suffix);
