@@ -37,10 +37,13 @@ class LatexProcessor {
   // One \addplot and \addlegendentry line per series; text is the whole
   // directive text, "MULTIPLOT(<groups>) <query>".
   void process_multiplot(unsigned line, int indent, const std::string& text);
-  // TABULAR and TABTABLE: the result rows as table lines.
+  // TABULAR and TABTABLE: the result rows as table lines.  Over an old
+  // block, each new row gets what followed the last tail_mark on the old
+  // row at its position, up to the first old row without the mark; an
+  // empty tail_mark carries nothing.
   void process_tabular(unsigned line, int indent, const std::string& query,
                        const std::string& name, const std::string& cell_sep,
-                       const std::string& row_end, const std::string& line_regex);
+                       const std::string& row_end, const std::string& tail_mark);
   // One \def line per result column.  A column name that is empty or holds
   // '{', '}', '\', '%', '#', a blank or a line end is an error.
   void process_defmacro(unsigned line, int indent, const std::string& query);

@@ -60,10 +60,10 @@ void LatexProcessor::dispatch(const Directive& d) {
     // The row end is the last "\\" of a line: a cell may hold "\\" too
     // (a value written as it is), and taking the first would pass the rest
     // of the row on as its tail, growing the row on every run.
-    process_tabular(d.line, d.indent, d.argument, "TABULAR", " & ", " \\\\",
-                    ".*\\\\\\\\(.*)");
+    process_tabular(d.line, d.indent, d.argument, "TABULAR", " & ", " \\\\", "\\\\");
   } else if (keyword == "TABTABLE") {
-    process_tabular(d.line, d.indent, d.argument, "TABTABLE", "\t", "", ".*\\t.*()");
+    // A tab-separated row has no row end, so it has no tail either.
+    process_tabular(d.line, d.indent, d.argument, "TABTABLE", "\t", "", "");
   } else {
     process_defmacro(d.line, d.indent, d.argument);
   }

@@ -8,10 +8,14 @@ std::string trim_spaces(const std::string& text) {
 }
 
 std::string without_line_breaks(std::string text) {
+  blank_line_breaks(text);
+  return text;
+}
+
+void blank_line_breaks(std::string& text) {
   for (char& c : text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  return text;
 }
 
 bool ends_with(const std::string& text, const std::string& suffix) {
@@ -19,9 +23,16 @@ bool ends_with(const std::string& text, const std::string& suffix) {
   return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+size_t first_non_blank(const std::string& text) {
+  // A plain loop: find_first_not_of looks every character up in the set.
+  size_t first = 0;
+  while (first < text.size() && is_blank(text[first])) ++first;
+  return first;
+}
+
 bool is_comment_line(const std::string& line, char mark) {
-  size_t first = line.find_first_not_of(" \t");
-  return first != std::string::npos && line[first] == mark;
+  size_t first = first_non_blank(line);
+  return first < line.size() && line[first] == mark;
 }
 
 const std::string& hash_rule_line() {

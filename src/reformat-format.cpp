@@ -1,10 +1,13 @@
 // Applying a parsed REFORMAT clause to the cells of a query result.
 #include "reformat-format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "number-scan.h"
 #include "reformat.h"
@@ -15,24 +18,6 @@ char CommaGrouping::do_thousands_sep() const { return ','; }
 std::string CommaGrouping::do_grouping() const { return std::string(1, '\3'); }
 
 namespace {
-
-// One stream, imbued once with the grouping locale, serves every formatted
-// cell: building and imbuing a stream per cell would cost more than the
-// formatting itself.  Each use resets what the previous one left.
-struct NumberStream {
-  std::ostringstream out;
-  NumberStream() {
-    out.imbue(std::locale(std::locale(), new CommaGrouping));
-    out << std::fixed;
-  }
-};
-
-std::ostringstream& number_stream() {
-  static NumberStream stream;
-  stream.out.str(std::string());
-  stream.out.clear();
-  return stream.out;
-}
 
 // The cell's row and column records merged over the table-wide one.
 RowColumnFormat effective_format(const TableFormat& format, unsigned row, unsigned col) {
@@ -56,7 +41,7 @@ RowColumnFormat effective_format(const TableFormat& format, unsigned row, unsign
 }
 
 std::string framed(const CellFormat& format, std::string text) {
-  if (!format.prefix.empty()) text = format.prefix + text;
+  if (!format.prefix.empty()) text.insert(0, format.prefix);
   if (!format.suffix.empty()) text += format.suffix;
   return text;
 }
@@ -91,51 +76,67 @@ bool needs_number_format(const CellFormat& format) {
          format.digits >= 0 || !format.group.empty();
 }
 
-// Fixed-point text of value, ',' between digit groups.
+// value written at first with exactly decimals decimals, as the fixed
+// conversion writes it; returns the end.  An integral value has nothing
+// to round: its integer digits and that many zeros are its text, and the
+// integer conversion costs far less.
+char* fixed_digits(char* first, char* last, double value, int decimals) {
+  const double kExactIntegers = 9007199254740992.0;  // 2^53
+  if (std::fabs(value) < kExactIntegers && value == std::trunc(value)) {
+    if (std::signbit(value)) *first++ = '-';
+    first = std::to_chars(first, last, static_cast<uint64_t>(std::fabs(value))).ptr;
+    if (decimals == 0) return first;
+    *first++ = '.';
+    return std::fill_n(first, decimals, '0');
+  }
+  return std::to_chars(first, last, value, std::chars_format::fixed, decimals).ptr;
+}
+
+// Fixed-point text of value with group between the groups of three
+// integer digits, and spaces in front up to the width.  The width counts
+// each group text as the one comma a grouped stream would have written
+// there.
 //
-// The standard library formats a number in a stack buffer sized by the
-// precision and the field width, so a clause asking for millions of either
-// would overflow the stack.  A double has at most 1074 exact decimals and
-// every further one is a zero, so those zeros and the filling spaces are
-// added here instead; the text is the same.
+// A double has at most 1074 exact decimals and every further one is a
+// zero, so those zeros are added here, not converted: the conversion's
+// buffer stays bounded whatever precision a clause asks for.
 std::string format_number(const CellFormat& format, double value, int default_precision) {
-  const int kMaxStreamDecimals = 1100;
-  std::ostringstream& out = number_stream();
+  const int kMaxExactDecimals = 1100;
   int decimals = 0;
-  int width = 0;
+  size_t width = 0;
   if (format.digits < 0) {
     decimals = format.precision >= 0 ? format.precision
                : default_precision >= 0 ? default_precision
                                         : 6;
-    width = format.width >= 0 ? format.width : 0;
+    width = format.width >= 0 ? static_cast<size_t>(format.width) : 0;
   } else {
     decimals = significant_decimals(format.digits, value);
   }
-  int zeros = 0;
-  if (decimals > kMaxStreamDecimals) {
-    zeros = std::isfinite(value) ? decimals - kMaxStreamDecimals : 0;
-    decimals = kMaxStreamDecimals;
+  size_t zeros = 0;
+  if (decimals > kMaxExactDecimals) {
+    zeros = std::isfinite(value) ? static_cast<size_t>(decimals - kMaxExactDecimals) : 0;
+    decimals = kMaxExactDecimals;
   }
-  out.width(0);
-  out.precision(decimals);
-  out << value;
-  std::string text = out.str();
-  text.append(static_cast<size_t>(zeros), '0');
-  if (static_cast<size_t>(width) > text.size()) text.insert(0, width - text.size(), ' ');
-  return text;
-}
+  // A sign, at most 309 integer digits, the point and the decimals.
+  char digits[kMaxExactDecimals + 320];
+  const char* const end = fixed_digits(digits, digits + sizeof digits, value, decimals);
+  const char* const integer = digits[0] == '-' ? digits + 1 : digits;
+  const char* const point = std::find(integer, end, '.');
+  const size_t integer_digits = static_cast<size_t>(point - integer);
+  const size_t groups = integer_digits > 0 ? (integer_digits - 1) / 3 : 0;
+  const size_t length = static_cast<size_t>(end - digits) + zeros + groups;
+  const size_t padding = width > length ? width - length : 0;
 
-std::string replace_commas(const std::string& text, const std::string& group) {
-  std::string result;
-  result.reserve(text.size());
-  for (char c : text) {
-    if (c == ',') {
-      result += group;
-    } else {
-      result += c;
+  std::string text(padding + length - groups + groups * format.group.size(), ' ');
+  char* out = std::copy(static_cast<const char*>(digits), integer, &text[padding]);
+  for (size_t i = 0; i < integer_digits; ++i) {
+    if (i > 0 && (integer_digits - i) % 3 == 0) {
+      out = std::copy(format.group.begin(), format.group.end(), out);
     }
+    *out++ = integer[i];
   }
-  return result;
+  std::fill_n(std::copy(point, end, out), zeros, '0');
+  return text;
 }
 
 std::string highlighted(const RowColumnFormat& format, const std::string& cell,
@@ -146,9 +147,23 @@ std::string highlighted(const RowColumnFormat& format, const std::string& cell,
   } else if (cell == format.max_text) {
     code = format.max_highlight;
   }
-  if (code == HIGHLIGHT_BOLD) return "\\textbf{" + result + "}";
-  if (code == HIGHLIGHT_EMPH) return "\\emph{" + result + "}";
+  if (code == HIGHLIGHT_BOLD || code == HIGHLIGHT_EMPH) {
+    result.insert(0, code == HIGHLIGHT_BOLD ? "\\textbf{" : "\\emph{");
+    result += '}';
+  }
   return result;
+}
+
+// A non-empty cell text under its effective format.
+std::string formatted(const RowColumnFormat& format, const std::string& text) {
+  double value = 0;
+  bool numeric = read_numeric(text, value);
+  if (!numeric) return framed(format, format.escape ? latex_literal_text(text) : text);
+
+  int default_precision = apply_rounding(format, value);
+  std::string result =
+      needs_number_format(format) ? format_number(format, value, default_precision) : text;
+  return highlighted(format, text, framed(format, std::move(result)));
 }
 
 void record_value(RowColumnFormat& record, double value, const std::string& text) {
@@ -160,6 +175,12 @@ void record_value(RowColumnFormat& record, double value, const std::string& text
     record.max_value = value;
     record.max_text = text;
   }
+}
+
+bool sets_nothing(const RowColumnFormat& format) {
+  return !format.escape && !needs_number_format(format) && format.prefix.empty() &&
+         format.suffix.empty() && format.min_highlight == HIGHLIGHT_UNSET &&
+         format.max_highlight == HIGHLIGHT_UNSET;
 }
 
 bool any_highlight(const IndexFormats& records) {
@@ -246,15 +267,23 @@ void TableFormat::collect_extremes(const SqlQueryHandle& result) {
 
 std::string TableFormat::format_cell(unsigned row, unsigned col, const std::string& text) const {
   if (text.empty()) return text;
-  double value = 0;
-  bool numeric = read_numeric(text, value);
-  RowColumnFormat format = effective_format(*this, row, col);
-  if (!numeric) return framed(format, format.escape ? latex_literal_text(text) : text);
+  return formatted(effective_format(*this, row, col), text);
+}
 
-  int default_precision = apply_rounding(format, value);
-  std::string result = text;
-  if (needs_number_format(format)) {
-    result = replace_commas(format_number(format, value, default_precision), format.group);
+std::string CellFormatter::format_cell(unsigned row, unsigned col, const std::string& text) {
+  if (text.empty()) return text;
+  if (format_.rows.find(row) != nullptr) return format_.format_cell(row, col, text);
+  if (col >= columns_.size()) {
+    columns_.resize(col + 1);
+    built_.resize(col + 1, false);
   }
-  return highlighted(format, text, framed(format, result));
+  if (!built_[col]) {
+    columns_[col] = effective_format(format_, row, col);
+    built_[col] = true;
+  }
+  return formatted(columns_[col], text);
+}
+
+bool TableFormat::formats_nothing() const {
+  return rows.begin() == rows.end() && columns.begin() == columns.end() && sets_nothing(top_level);
 }

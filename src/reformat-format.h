@@ -10,6 +10,8 @@
 // Numeric punctuation for digit grouping: '.' as the decimal point and ','
 // between groups of three integer digits.  Constructed with a reference
 // count of 0, so the locale it is installed in owns and deletes it.
+// format_cell writes this grouping itself, around the digits of
+// std::to_chars, so that no stream is needed per cell.
 class CommaGrouping : public std::numpunct<char> {
  public:
   CommaGrouping() : std::numpunct<char>(std::size_t(0)) {}

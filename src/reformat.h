@@ -135,6 +135,25 @@ struct TableFormat {
   // digits={2,3,4} is implemented." for other digits settings on numeric
   // cells.  Defined in reformat-format.cpp.
   std::string format_cell(unsigned row, unsigned col, const std::string& text) const;
+  // True when the clause gave no key (or there was none): format_cell then
+  // gives every text back as it is.  Defined in reformat-format.cpp.
+  bool formats_nothing() const;
+};
+
+// Formats the cells of one result as TableFormat::format_cell does, with
+// the effective format of a column built once for all the rows that have
+// no record of their own.  The format must outlive the formatter and stay
+// as it is (its extremes collected) while the formatter is used.  Defined
+// in reformat-format.cpp.
+class CellFormatter {
+ public:
+  explicit CellFormatter(const TableFormat& format) : format_(format) {}
+  std::string format_cell(unsigned row, unsigned col, const std::string& text);
+
+ private:
+  const TableFormat& format_;
+  std::vector<RowColumnFormat> columns_;  // by column index, where built_
+  std::vector<bool> built_;
 };
 
 // Reads a highlight value: empty, "bold"/"bf" or "emph"/"em".  Throws

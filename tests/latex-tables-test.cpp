@@ -75,6 +75,22 @@ const BlockCase kBlocks[] = {
     {"no result rows leave the end line alone",
      {"% TABULAR SELECT 1 AS a WHERE 0", "1 \\\\ \\hline", "% END TABULAR SELECT 1 AS a WHERE 0"},
      {"% TABULAR SELECT 1 AS a WHERE 0", "% END TABULAR SELECT 1 AS a WHERE 0"}},
+    {"the tail is what follows the last pair of backslashes",
+     {"% TABULAR SELECT 1 AS a UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
+      "UNION ALL SELECT 5 UNION ALL SELECT 6",
+      "a \\\\ b \\\\ \\hline", "x \\\\\\ odd", "x \\\\", "x\\\\[2pt]", "\\hline",
+      "y \\\\ \\hline", "% END TABULAR q"},
+     {"% TABULAR SELECT 1 AS a UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
+      "UNION ALL SELECT 5 UNION ALL SELECT 6",
+      "1 \\\\ \\hline", "2 \\\\ odd", "3 \\\\", "4 \\\\[2pt]", "5 \\\\", "6 \\\\",
+      "% END TABULAR SELECT 1 AS a UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL S..."}},
+    {"a NUL byte ends a cell, with a clause or without",
+     {"% TABULAR SELECT 'a' || char(0) || 'b' AS a, 1 AS b",
+      "% TABULAR REFORMAT(prefix=<) SELECT 'a' || char(0) || 'b' AS a, 1 AS b"},
+     {"% TABULAR SELECT 'a' || char(0) || 'b' AS a, 1 AS b", "a & 1 \\\\",
+      "% END TABULAR SELECT 'a' || char(0) || 'b' AS a, 1 AS b",
+      "% TABULAR REFORMAT(prefix=<) SELECT 'a' || char(0) || 'b' AS a, 1 AS b", "<a & <1 \\\\",
+      "% END TABULAR SELECT 'a' || char(0) || 'b' AS a, 1 AS b"}},
     {"a tab in front of the directive indents by one space",
      {"\t% TABULAR SELECT 1 AS a"},
      {"\t% TABULAR SELECT 1 AS a", " 1 \\\\", " % END TABULAR SELECT 1 AS a"}},
@@ -233,6 +249,10 @@ TEST_F(LatexTablesTest, FailuresLeaveTheDocumentAlone) {
       {"% DEFMACRO REFORMAT(digits=1) SELECT 7 AS x",
        "Error, currently only digits={2,3,4} is implemented."},
       {"% TABULAR SELECT nope FROM missing", "SQL query"},
+      // Fails on its second row, after the first was read.
+      {"% TABULAR SELECT 1 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)",
+       "SQL query SELECT 1 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)\n"
+       "Step failed : integer overflow"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.directive);

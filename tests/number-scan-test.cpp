@@ -204,7 +204,13 @@ std::vector<std::string> table_texts() {
       "4.9406564584124654e-324", "2.4703282292062328e-324", "2.4703282292062327e-324",
       "-2.4703282292062327e-324", "9007199254740993.000", "0.1000000000000000055511151231257827",
       "-0.00000000", "-0.000000000", "100000.0001", "999999.5000", "9999995.000", "0.0001234567",
-      "0.00001234567"};
+      "0.00001234567",
+      // Where reading by one exact division or multiplication ends.
+      "9007199254740992", "9007199254740993", "-9007199254740992e22", "9007199254740992e-22",
+      "9007199254740992e23", "9007199254740993e-22", "1e22", "1e23", "1e-22", "1e-23",
+      "123e-24", "0.0000000000000000000001", "0.00000000000000000000001", "1234567890123456789",
+      "12345678901234567890", "0.1234567890123456789", "4503599627370497.5", "+0", "-0e-30",
+      "0e99999"};
   for (const char* edge : edges) texts.push_back(edge);
   return texts;
 }
@@ -230,7 +236,8 @@ std::vector<std::string> random_texts(size_t count) {
 // them: every bit pattern but nan and the infinities, in several formats.
 std::vector<std::string> random_number_texts(size_t count) {
   std::mt19937_64 random(1226);
-  const char* const formats[] = {"%.17g", "%.9g", "%.12e", "%.10f", "%+.3E", "%.20g"};
+  const char* const formats[] = {"%.17g", "%.9g", "%.12e", "%.10f", "%+.3E",
+                                 "%.20g", "%.2f",  "%.0f",  "%.6f"};
   std::vector<std::string> texts;
   char buffer[512];
   for (size_t i = 0; texts.size() < count; ++i) {
@@ -240,7 +247,7 @@ std::vector<std::string> random_number_texts(size_t count) {
     double value;
     std::memcpy(&value, &bits, sizeof value);
     if (!std::isfinite(value)) continue;
-    std::snprintf(buffer, sizeof buffer, formats[i % 6], value);
+    std::snprintf(buffer, sizeof buffer, formats[i % 9], value);
     texts.push_back(buffer);
   }
   return texts;

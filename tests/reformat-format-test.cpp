@@ -1,8 +1,12 @@
 #include "reformat-format.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -45,14 +49,19 @@ TableFormat parsed(const std::string& keys) {
   return format;
 }
 
-// Every cell of the result formatted under the clause keys.
+// Every cell of the result formatted under the clause keys; a
+// CellFormatter over the same format must write the same.
 Cells formatted(const std::string& keys, const Cells& cells) {
   TableFormat format = parsed(keys);
   SqlQueryHandle result(new FakeResult(cells));
   format.collect_extremes(result);
+  CellFormatter formatter(format);
   Cells out = cells;
   for (unsigned r = 0; r < cells.size(); ++r) {
-    for (unsigned c = 0; c < cells[r].size(); ++c) out[r][c] = format.format_cell(r, c, cells[r][c]);
+    for (unsigned c = 0; c < cells[r].size(); ++c) {
+      out[r][c] = format.format_cell(r, c, cells[r][c]);
+      EXPECT_EQ(out[r][c], formatter.format_cell(r, c, cells[r][c])) << "row " << r << " col " << c;
+    }
   }
   return out;
 }
@@ -135,12 +144,85 @@ const CellCase kCells[] = {
     {"round=-400", "-4", "-0"},
     {"round=400 precision=1", "0", "0.0"},
     {"ceil digits=2", "0.41", "1.0"},
+    // Decimals come from the exact binary value, ties going to even.
+    {"precision=2", "-2.345", "-2.35"},
+    {"precision=0", "0.5", "0"},
+    {"precision=0", "1.5", "2"},
+    {"precision=2", "0.125", "0.12"},
+    {"precision=2", "0.375", "0.38"},
+    {"precision=2", "2.675", "2.67"},
+    {"precision=17", "0.1", "0.10000000000000001"},
+    {"precision=3", "1e-7", "0.000"},
+    // A negative value that rounds to zero keeps its sign.
+    {"precision=0", "-0.4", "-0"},
+    {"precision=6", "-1e-7", "-0.000000"},
+    {"group precision=2", "-0", "-0.00"},
+    {"group precision=0", "-0.4", "-0"},
+    // Every integer digit of a large value, grouped.
+    {"precision=0", "1e22", "10000000000000000000000"},
+    {"group precision=0", "1e23", "99,999,999,999,999,991,611,392"},
+    {"precision=0", "123456789012345678901234567890", "123456789012345677877719597056"},
+    {"group precision=0", "-999.5", "-1,000"},
+    {"group precision=1 width=12", "-1234.5", "    -1,234.5"},
+    {"group precision=1 width=3", "-1234.5", "-1,234.5"},
+    {"group=. precision=1", "1234567.25", "1.234.567.2"},
+    {"group=() precision=0", "1234567", "1234567"},
+    {"group precision=0 prefix=$ suffix=k", "12345", "$12,345k"},
+    {"digits=3 group", "-1234.5", "-1,234.500"},
+    {"round=-3 group", "1234567", "1,235,000"},
 };
 
 TEST(ReformatFormatCell, FormatsSingleCells) {
   for (const CellCase& c : kCells) {
     SCOPED_TRACE(std::string(c.keys) + " on '" + c.text + "'");
     EXPECT_EQ(c.result, parsed(c.keys).format_cell(0, 0, c.text));
+  }
+}
+
+// printf's fixed-point text of value with n decimals, ',' put between
+// the groups of three integer digits when grouped.
+std::string printf_fixed(double value, int decimals, bool grouped) {
+  std::vector<char> buffer(decimals + 400);
+  std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+  std::string text = buffer.data();
+  if (!grouped) return text;
+  size_t begin = text[0] == '-' ? 1 : 0;
+  size_t end = text.find('.');
+  if (end == std::string::npos) end = text.size();
+  for (size_t at = end; at > begin + 3; at -= 3) text.insert(at - 3, 1, ',');
+  return text;
+}
+
+// Doubles of every magnitude, each written with enough digits to be read
+// back exactly, against what printf makes of them.
+TEST(ReformatFormatCell, NumbersAsPrintfWritesThem) {
+  std::mt19937_64 random(20261229);
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 2.5, -2.5, 999.5, 999999.5,
+                                1e15, 1e16, 1e17, 9007199254740993.0,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::lowest(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min()};
+  while (values.size() < 600) {
+    uint64_t bits = random();
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+    // Everyday magnitudes, too, and their halves.
+    double everyday = static_cast<double>(random() % 20000001) / 1000.0 - 10000.0;
+    values.push_back(everyday);
+    values.push_back(everyday + 0.0005);
+  }
+  for (int decimals : {0, 1, 2, 3, 6, 10, 17, 25, 330}) {
+    TableFormat plain = parsed("precision=" + std::to_string(decimals));
+    TableFormat grouped = parsed("group precision=" + std::to_string(decimals));
+    for (double value : values) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", value);
+      SCOPED_TRACE(std::string(text) + " with " + std::to_string(decimals) + " decimals");
+      ASSERT_EQ(printf_fixed(value, decimals, false), plain.format_cell(0, 0, text));
+      ASSERT_EQ(printf_fixed(value, decimals, true), grouped.format_cell(0, 0, text));
+    }
   }
 }
 
@@ -176,6 +258,17 @@ TEST(ReformatFormatCell, RoundingBeyondDoubleRangeKeepsValue) {
     std::string got = parsed(c.rounding).format_cell(0, 0, c.text);
     EXPECT_EQ(parsed(c.plain).format_cell(0, 0, c.text), got);
     EXPECT_EQ(std::string::npos, got.find_first_of("ain")) << got;
+  }
+}
+
+TEST(ReformatFormatCell, FormatsNothingOnlyWithoutKeys) {
+  EXPECT_TRUE(TableFormat().formats_nothing());
+  EXPECT_TRUE(parsed("").formats_nothing());
+  for (const char* keys : {"precision=0", "width=1", "digits=2", "group", "floor", "ceil",
+                           "round=1", "escape", "prefix=x", "suffix=x", "min=bold", "max=()",
+                           "col 0 (precision=1)", "row 3 (escape)"}) {
+    SCOPED_TRACE(keys);
+    EXPECT_FALSE(parsed(keys).formats_nothing());
   }
 }
 
