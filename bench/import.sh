@@ -30,18 +30,7 @@ make_scratch_dir
 cd "$work"
 
 # $1 lines as RESULT lines ($2.log) and as CSV ($2.csv).
-make_data() {
-  awk -v n="$1" -v logfile="$2.log" -v csv="$2.csv" 'BEGIN {
-    split("alpha beta gamma delta epsilon zeta eta theta", word, " ")
-    split("node1 node2 node3 node4", host, " ")
-    for (i = 1; i <= n; i++) {
-      run = i % 97; t = (i * 7919 % 100000) / 1000.0; rate = i * 0.125
-      w = word[i % 8 + 1]; h = host[i % 4 + 1]
-      printf "RESULT id=%d run=%d time=%.3f rate=%.3f name=%s host=%s\n", i, run, t, rate, w, h > logfile
-      printf "%d,%d,%.3f,%.3f,%s,%s\n", i, run, t, rate, w, h > csv
-    }
-  }'
-}
+make_data() { make_result_rows "$1" "$2.log" "$2.csv" ,; }
 make_data "$lines" small
 make_data $((lines * 3)) large
 schema='CREATE TABLE "t" ("id" BIGINT, "run" BIGINT, "time" DOUBLE PRECISION, "rate" DOUBLE PRECISION, "name" VARCHAR, "host" VARCHAR)'
@@ -66,11 +55,6 @@ run_sqlite() {
   rm -f sq.db && sqlite3 sq.db "$schema"
   measure sqlite3 sq.db -cmd '.mode csv' ".import $1.csv t"
   rows=$(sqlite3 sq.db 'SELECT count(*) FROM t')
-}
-
-# The median of the numbers on standard input.
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Pairs run "$1" and run "$2" (each a command line of the functions above)

@@ -30,16 +30,7 @@ trap 'bash "$top/tests/pg/pg-server.sh" stop "$state" >/dev/null 2>&1; rm -rf "$
 . "$state/env"
 conninfo=$(cat "$state/conninfo")
 
-awk -v n="$lines" 'BEGIN {
-  split("alpha beta gamma delta epsilon zeta eta theta", word, " ")
-  split("node1 node2 node3 node4", host, " ")
-  for (i = 1; i <= n; i++) {
-    run = i % 97; t = (i * 7919 % 100000) / 1000.0; rate = i * 0.125
-    w = word[i % 8 + 1]; h = host[i % 4 + 1]
-    printf "RESULT id=%d run=%d time=%.3f rate=%.3f name=%s host=%s\n", i, run, t, rate, w, h > "data.log"
-    printf "%d\t%d\t%.3f\t%.3f\t%s\t%s\n", i, run, t, rate, w, h > "data.tsv"
-  }
-}'
+make_result_rows "$lines" data.log data.tsv "$(printf '\t')"
 cat > copy.sql <<'SQL'
 DROP TABLE IF EXISTS c;
 CREATE TABLE c ("id" BIGINT, "run" BIGINT, "time" DOUBLE PRECISION, "rate" DOUBLE PRECISION, "name" VARCHAR, "host" VARCHAR);
@@ -54,8 +45,6 @@ seconds() {
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 : > dw.times; : > psql.times; : > ratios
 # One pair not counted first, to warm the server and the page cache.

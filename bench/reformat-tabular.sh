@@ -39,8 +39,6 @@ seconds() {
   echo "($end - $start) / 1000000000" | bc -l
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # Runs A (the function a_run) and B (b_run) in turn, pairs + 1 times, and
 # prints the medians of A's and B's times and of the ratios A/B, leaving
 # out the first pair.
