@@ -261,8 +261,11 @@ void process_stdin(OutputTarget& target) {
 }
 
 // After the last document: the data files, then the -o file, so that the
-// -o file never refers to data files that are not there yet.
+// -o file never refers to data files that are not there yet.  The -o text
+// is written out first: one that cannot be (no room for its last block)
+// must fail before any data file is replaced.
 void commit_target(OutputTarget& target) {
+  if (target.file) target.file->finish();
   for (std::unique_ptr<FileReplacement>& data_file : target.data_files) data_file->commit();
   if (target.file) target.file->commit();
 }
