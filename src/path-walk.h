@@ -33,7 +33,10 @@ class WalkedPath {
 
   // O_PATH descriptor of the directory that holds the entry.
   int dir_fd = -1;
-  // That directory as a path ("." for the current one), for messages.
+  // That directory as a path ("." for the current one), with every link on
+  // the way resolved, so that it names dir_fd's directory by name (for
+  // messages, and for a later reopening that checks it) while no directory
+  // on the way is renamed.
   std::string directory;
   // The entry's name in the directory.
   std::string base;
