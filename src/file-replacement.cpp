@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "in-place-write.h"
 #include "path-walk.h"
@@ -141,40 +142,6 @@ bool identify_path(const std::string& name, FileIdentity* identity) {
   if (stat(name.c_str(), &info) != 0) return false;
   *identity = identity_of(info);
   return true;
-}
-
-FileReplacement::Buffer::Buffer() : block_(kBlockSize) { attach(-1, false); }
-
-void FileReplacement::Buffer::attach(int fd, bool write_on_sync) {
-  fd_ = fd;
-  write_on_sync_ = write_on_sync;
-  error_ = 0;
-  setp(block_.data(), block_.data() + block_.size());
-}
-
-int FileReplacement::Buffer::drain() {
-  if (error_ == 0 && pptr() > pbase()) {
-    error_ = fd_ < 0 ? EBADF : write_all(fd_, pbase(), static_cast<size_t>(pptr() - pbase()));
-  }
-  setp(block_.data(), block_.data() + block_.size());
-  // The stream reports a failure only by its state; callers then take the
-  // error text from errno, as for any other stream.
-  if (error_ != 0) errno = error_;
-  return error_;
-}
-
-FileReplacement::Buffer::int_type FileReplacement::Buffer::overflow(int_type c) {
-  if (drain() != 0) return traits_type::eof();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
-}
-
-int FileReplacement::Buffer::sync() {
-  if (write_on_sync_) return drain() == 0 ? 0 : -1;
-  return error_ == 0 ? 0 : -1;
 }
 
 FileReplacement::FileReplacement() : std::ostream(nullptr) { rdbuf(&buffer_); }

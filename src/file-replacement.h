@@ -35,9 +35,9 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
-#include <streambuf>
 #include <string>
-#include <vector>
+
+#include "descriptor-buffer.h"
 
 // Which file a name stood for when it was read, and the state it was read
 // in: an edit saved over it in place changes its size, its modification
@@ -128,26 +128,6 @@ class FileReplacement : public std::ostream {
  private:
   enum Way { kClosed, kRename, kInPlace, kDirect };
 
-  // Buffers the stream's bytes for one descriptor; a flush of the stream
-  // writes them out only in the direct way.
-  class Buffer : public std::streambuf {
-   public:
-    Buffer();
-    void attach(int fd, bool write_on_sync);
-    // Writes what is buffered; returns 0 or the first error number met.
-    int drain();
-
-   protected:
-    int_type overflow(int_type c) override;
-    int sync() override;
-
-   private:
-    std::vector<char> block_;
-    int fd_ = -1;
-    bool write_on_sync_ = false;
-    int error_ = 0;
-  };
-
   std::string open_resolved(const WalkedPath& walked, bool staged);
   // "" when the file open() found (described by info) is the expected one
   // in its state as read, else the text to fail with.
@@ -170,7 +150,8 @@ class FileReplacement : public std::ostream {
   void release_temporary();
   void release();
 
-  Buffer buffer_;
+  // A flush of the stream writes out only in the direct way.
+  DescriptorBuffer buffer_;
   Way way_ = kClosed;
   std::string name_;
   const FileIdentity* expected_ = nullptr;

@@ -9,8 +9,6 @@
 
 namespace {
 
-const size_t kBlockSize = 1 << 16;
-
 // The number after prefix, when name is prefix and decimal digits only.
 int number_after(const std::string& name, const std::string& prefix) {
   if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) return -1;
@@ -32,41 +30,10 @@ int named_descriptor(const std::string& name) {
   return fd >= 0 ? fd : number_after(name, "/proc/self/fd/");
 }
 
-DescriptorStream::Buffer::Buffer() : block_(kBlockSize) {
-  setp(block_.data(), block_.data() + block_.size());
-}
-
-bool DescriptorStream::Buffer::drain() {
-  const char* data = pbase();
-  size_t size = static_cast<size_t>(pptr() - pbase());
-  setp(block_.data(), block_.data() + block_.size());
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;  // errno tells why, as for any other stream
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-DescriptorStream::Buffer::int_type DescriptorStream::Buffer::overflow(int_type c) {
-  if (!drain()) return traits_type::eof();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
-}
-
-int DescriptorStream::Buffer::sync() { return drain() ? 0 : -1; }
-
 DescriptorStream::DescriptorStream() : std::ostream(nullptr) { rdbuf(&buffer_); }
 
 DescriptorStream::~DescriptorStream() {
-  if (buffer_.fd >= 0) ::close(buffer_.fd);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string DescriptorStream::open(int fd) {
@@ -74,7 +41,8 @@ std::string DescriptorStream::open(int fd) {
   if (flags == -1) return std::strerror(errno);
   // Writing would fail with this error anyway, after the whole run.
   if ((flags & O_ACCMODE) == O_RDONLY) return std::strerror(EBADF);
-  buffer_.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (buffer_.fd < 0) return std::strerror(errno);
+  fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return std::strerror(errno);
+  buffer_.attach(fd_, true);
   return "";
 }

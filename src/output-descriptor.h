@@ -7,9 +7,9 @@
 #define DOCWEAVE_OUTPUT_DESCRIPTOR_H_
 
 #include <ostream>
-#include <streambuf>
 #include <string>
-#include <vector>
+
+#include "descriptor-buffer.h"
 
 // The descriptor name stands for, or -1 when it is an ordinary file name.
 int named_descriptor(const std::string& name);
@@ -28,21 +28,8 @@ class DescriptorStream : public std::ostream {
   std::string open(int fd);
 
  private:
-  class Buffer : public std::streambuf {
-   public:
-    Buffer();
-    int fd = -1;
-
-   protected:
-    int_type overflow(int_type c) override;
-    int sync() override;
-
-   private:
-    bool drain();
-    std::vector<char> block_;
-  };
-
-  Buffer buffer_;
+  DescriptorBuffer buffer_;
+  int fd_ = -1;  // the copy
 };
 
 #endif  // DOCWEAVE_OUTPUT_DESCRIPTOR_H_
