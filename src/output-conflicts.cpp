@@ -11,12 +11,20 @@ namespace {
 
 bool names_a_file(const std::string& output) { return !output.empty() && output != "-"; }
 
+// The place name leads to, without a descriptor kept open: a run of many
+// scripts would run out of them, and a walk that then failed would let a
+// conflict pass unseen.  False when name cannot be walked.
+bool find_place(const std::string& name, UntrustedLink untrusted, Place* place) {
+  WalkedPath walked;
+  return walk_path(name, untrusted, &walked).empty() && place_of(walked, place);
+}
+
 struct DataFile {
   std::string document;
   std::string name;
-  WalkedPath document_place;
+  Place document_place;
   bool document_found = false;
-  WalkedPath place;
+  Place place;
 };
 
 }  // namespace
@@ -46,13 +54,13 @@ void refuse_shared_data_files(const std::string& output,
     }
     // The data file is written where an untrusted link stands, not where
     // it leads.
-    if (!walk_path(data.name, UntrustedLink::kStopAtLast, &data.place).empty()) continue;
-    data.document_found = walk_path(document, UntrustedLink::kRefuse, &data.document_place).empty();
+    if (!find_place(data.name, UntrustedLink::kStopAtLast, &data.place)) continue;
+    data.document_found = find_place(document, UntrustedLink::kRefuse, &data.document_place);
     data_files.push_back(std::move(data));
   }
 
-  WalkedPath output_place;
-  if (names_a_file(output) && walk_path(output, UntrustedLink::kRefuse, &output_place).empty()) {
+  Place output_place;
+  if (names_a_file(output) && find_place(output, UntrustedLink::kRefuse, &output_place)) {
     for (const DataFile& data : data_files) {
       if (same_place(output_place, data.place)) {
         throw std::runtime_error("Output file " + output + " is also the data file of " +

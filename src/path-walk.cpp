@@ -269,12 +269,22 @@ std::string walk_path(const std::string& name, UntrustedLink untrusted, WalkedPa
   return error;
 }
 
-bool same_place(const WalkedPath& a, const WalkedPath& b) {
-  if (a.fd >= 0 && b.fd >= 0) {
-    return a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino;
+bool place_of(const WalkedPath& walked, Place* place) {
+  struct stat dir;
+  if (walked.dir_fd < 0 || fstat(walked.dir_fd, &dir) != 0) return false;
+  *place = Place();
+  place->exists = walked.fd >= 0;
+  if (place->exists) {
+    place->device = walked.info.st_dev;
+    place->inode = walked.info.st_ino;
   }
-  struct stat dir_a, dir_b;
-  return a.base == b.base && a.dir_fd >= 0 && b.dir_fd >= 0 && fstat(a.dir_fd, &dir_a) == 0 &&
-         fstat(b.dir_fd, &dir_b) == 0 && dir_a.st_dev == dir_b.st_dev &&
-         dir_a.st_ino == dir_b.st_ino;
+  place->dir_device = dir.st_dev;
+  place->dir_inode = dir.st_ino;
+  place->base = walked.base;
+  return true;
+}
+
+bool same_place(const Place& a, const Place& b) {
+  if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+  return a.base == b.base && a.dir_device == b.dir_device && a.dir_inode == b.dir_inode;
 }

@@ -61,8 +61,22 @@ enum class UntrustedLink {
 // to is always a file), or kUntrustedLinkText.
 std::string walk_path(const std::string& name, UntrustedLink untrusted, WalkedPath* walked);
 
-// Whether two walked entries are one place: the same directory and name,
-// or the same existing file.
-bool same_place(const WalkedPath& a, const WalkedPath& b);
+// Where a walked entry is, in plain values: places of many walks can be
+// kept and compared without holding a descriptor for each.
+struct Place {
+  bool exists = false;  // the entry exists; device and inode are its own
+  dev_t device = 0;
+  ino_t inode = 0;
+  dev_t dir_device = 0;  // the directory that holds the entry
+  ino_t dir_inode = 0;
+  std::string base;
+};
+
+// The place of walked; false when its directory cannot be told.
+bool place_of(const WalkedPath& walked, Place* place);
+
+// Whether two places are one: the same existing file, or the same
+// directory and name.
+bool same_place(const Place& a, const Place& b);
 
 #endif  // DOCWEAVE_PATH_WALK_H_

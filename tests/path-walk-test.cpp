@@ -139,7 +139,9 @@ TEST_F(PathWalkTest, SamePlaceByDirectoryAndNameOrByFile) {
     WalkedPath a, b;
     ASSERT_EQ("", walk_path(c.a, UntrustedLink::kRefuse, &a)) << c.a;
     ASSERT_EQ("", walk_path(c.b, UntrustedLink::kRefuse, &b)) << c.b;
-    EXPECT_EQ(c.same, same_place(a, b)) << c.a << " " << c.b;
+    Place place_a, place_b;
+    ASSERT_TRUE(place_of(a, &place_a) && place_of(b, &place_b));
+    EXPECT_EQ(c.same, same_place(place_a, place_b)) << c.a << " " << c.b;
   }
 }
 
