@@ -77,9 +77,7 @@ void PgSqlCopyWriter::finish() {
 }
 
 void PgSqlCopyWriter::start(const std::vector<std::string_view>& names) {
-  bool same_names = copying_ && names_.size() == names.size();
-  for (size_t i = 0; same_names && i < names.size(); ++i) same_names = names_[i] == names[i];
-  if (same_names) return;
+  if (copying_ && same_column_names(names_, names)) return;
   if (copying_) end();
 
   names_.assign(names.begin(), names.end());
