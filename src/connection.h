@@ -31,7 +31,10 @@ extern bool (*outside_access_guard)(OutsideAccess kind, const std::string& name)
 
 // Replaces global_connection by a connection made from "type:params".
 // The old connection is closed first, so after a failure there is none.
-// An empty specification selects the default connection.
+// An empty specification selects the default connection: in the full
+// build PostgreSQL with libpq's defaults, which gives up after 5 seconds
+// unless those defaults set a connect timeout, and where that fails (and
+// always in the lite build) the in-memory SQLite database.
 bool connect_database(const std::string& specification);
 
 // The -D forms of this build that name a database outliving the run, for

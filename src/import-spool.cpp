@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "temporary-files.h"
+
 namespace {
 
 std::string temporary_directory() {
@@ -40,8 +42,10 @@ void ImportSpool::create() {
   directory_ = temporary_directory();
   int fd = open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // A file system without unnamed files: a named one, unlinked at once.
+    // A file system without unnamed files: a named one, unlinked at once,
+    // with the signals that end the program held off until it is.
     std::string path = directory_ + "/docweave-spool-XXXXXX";
+    SignalBlock block;
     fd = mkostemp(&path[0], O_CLOEXEC);
     if (fd >= 0) unlink(path.c_str());
   }

@@ -1,6 +1,8 @@
 #include "pgsql-copy.h"
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 #include "pgsql-database.h"
@@ -11,6 +13,7 @@ namespace {
 // Rows are handed to libpq in pieces of about this size: large enough to
 // make the calls few, small enough to keep the memory flat.
 const size_t kSendSize = 1 << 16;
+const size_t kLargestPiece = static_cast<size_t>(std::numeric_limits<int>::max());
 
 // Reads the results still due until libpq has none, cancelling a COPY
 // that is still open on the way.
@@ -74,9 +77,7 @@ void PgSqlCopyWriter::finish() {
 }
 
 void PgSqlCopyWriter::start(const std::vector<std::string_view>& names) {
-  bool same_names = copying_ && names_.size() == names.size();
-  for (size_t i = 0; same_names && i < names.size(); ++i) same_names = names_[i] == names[i];
-  if (same_names) return;
+  if (copying_ && same_column_names(names_, names)) return;
   if (copying_) end();
 
   names_.assign(names.begin(), names.end());
@@ -97,8 +98,16 @@ void PgSqlCopyWriter::start(const std::vector<std::string_view>& names) {
 }
 
 void PgSqlCopyWriter::flush() {
-  if (buffer_.empty()) return;
-  if (PQputCopyData(conn_, buffer_.data(), static_cast<int>(buffer_.size())) != 1) fail();
+  // libpq takes the count as an int and sends nothing for one that is not
+  // positive: a row longer than that (a huge value) goes in pieces.
+  const char* data = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    const size_t piece = std::min(left, kLargestPiece);
+    if (PQputCopyData(conn_, data, static_cast<int>(piece)) != 1) fail();
+    data += piece;
+    left -= piece;
+  }
   buffer_.clear();
 }
 

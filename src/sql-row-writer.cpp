@@ -18,9 +18,7 @@ void InsertRowWriter::write_row(const std::vector<std::string_view>& names,
 }
 
 void InsertRowWriter::prepare(const std::vector<std::string_view>& names) {
-  bool same_names = names_.size() == names.size() && !insert_sql_.empty();
-  for (size_t i = 0; same_names && i < names.size(); ++i) same_names = names_[i] == names[i];
-  if (same_names) return;
+  if (!insert_sql_.empty() && same_column_names(names_, names)) return;
 
   names_.assign(names.begin(), names.end());
   insert_sql_ = insert_statement(database_, table_, names);

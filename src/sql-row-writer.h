@@ -32,6 +32,17 @@ class SqlRowWriter {
   virtual void finish() = 0;
 };
 
+// Whether the list of names a writer kept for its last rows is names: the
+// test every writer makes per row before it reuses what it prepared.
+inline bool same_column_names(const std::vector<std::string>& kept,
+                              const std::vector<std::string_view>& names) {
+  if (kept.size() != names.size()) return false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (kept[i] != names[i]) return false;
+  }
+  return true;
+}
+
 // "INSERT INTO <table> (<names>) VALUES (<placeholders>)": the names as
 // the database quotes them and its placeholders, each list joined by ","
 // without blanks.  The text that a writer runs, or echoes, for one list of

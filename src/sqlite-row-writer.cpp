@@ -11,14 +11,6 @@ namespace {
 
 bool stepped(int rc) { return rc == SQLITE_ROW || rc == SQLITE_DONE; }
 
-bool same_names(const std::vector<std::string>& kept, const std::vector<std::string_view>& names) {
-  if (kept.size() != names.size()) return false;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (kept[i] != names[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 SQLiteRowWriter::SQLiteRowWriter(SQLiteDatabase* database, const std::string& table, bool echo)
@@ -47,13 +39,13 @@ SQLiteRowWriter::Statement& SQLiteRowWriter::statement_for(
     const std::vector<std::string_view>& names) {
   ++uses_;
   // Consecutive lines of a log mostly name the same fields.
-  if (last_ < statements_.size() && same_names(statements_[last_].names, names)) {
+  if (last_ < statements_.size() && same_column_names(statements_[last_].names, names)) {
     statements_[last_].last_use = uses_;
     return statements_[last_];
   }
   size_t oldest = 0;
   for (size_t i = 0; i < statements_.size(); ++i) {
-    if (same_names(statements_[i].names, names)) {
+    if (same_column_names(statements_[i].names, names)) {
       last_ = i;
       statements_[i].last_use = uses_;
       return statements_[i];
