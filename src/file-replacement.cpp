@@ -223,7 +223,7 @@ int FileReplacement::start_temporary(const struct stat* like) {
   if (like != nullptr) {
     error = take_over(fd_, *like);
     // After the owner: a chown clears security.capability.
-    if (error == 0 && copy_xattrs(path_in(directory_, base_), fd_) != 0) error = kCannotKeep;
+    if (error == 0 && !copy_xattrs_of(*like)) error = kCannotKeep;
   }
   if (error != 0) {
     release_temporary();
@@ -232,6 +232,17 @@ int FileReplacement::start_temporary(const struct stat* like) {
   way_ = kRename;
   buffer_.attach(fd_, false);
   return 0;
+}
+
+// Read through a descriptor of the file that open() checked, so that
+// another file put under its name meanwhile cannot lend the new one its
+// attributes (an ACL that grants its owner access).
+bool FileReplacement::copy_xattrs_of(const struct stat& like) {
+  int from = openat(dir_fd_, base_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return false;
+  bool copied = descriptor_is(from, like) && copy_xattrs(from, path_in(directory_, base_), fd_) == 0;
+  close(from);
+  return copied;
 }
 
 std::string FileReplacement::start_in_place(const struct stat& info, bool staged) {

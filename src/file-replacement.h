@@ -136,6 +136,10 @@ class FileReplacement : public std::ostream {
   // extended attributes from, or null for a new file.  Returns 0, the error
   // number, or kCannotKeep when the new file cannot take what like has.
   int start_temporary(const struct stat* like);
+  // Gives the temporary file the extended attributes of the file like
+  // describes; false when that file is no longer under the name or one
+  // cannot be copied.
+  bool copy_xattrs_of(const struct stat& like);
   std::string start_in_place(const struct stat& info, bool staged);
   void commit_rename();
   // Checks, backup, then the write of new_length bytes by write_text.
